@@ -1,0 +1,24 @@
+// Ungapped scores, banded gap scores and the four x-drop extensions.
+#pragma once
+#include <cstdint>
+
+struct Feature;
+
+constexpr int32_t NEG_SCORE = -1056964608;  // 0xC1000000: adding a cost never overflows
+
+int32_t ungapped_score(const uint8_t* seq1, int32_t p1, const uint8_t* seq2, int32_t p2,
+                       int32_t n);
+int32_t banded_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8_t* seq2,
+                         int32_t p2, int32_t len2, int32_t bound, Feature* f);
+void right_greedy_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
+                            int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
+                            int32_t* xend, int32_t* yend);
+void left_greedy_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
+                           int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
+                           int32_t* xstart, int32_t* ystart);
+void right_banded_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
+                            int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
+                            int32_t* xend, int32_t* yend, Feature* f);
+void left_banded_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
+                           int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
+                           int32_t* xstart, int32_t* ystart, Feature* f);

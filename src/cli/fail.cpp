@@ -1,0 +1,53 @@
+#include "cli/fail.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+void flush_all() { std::fflush(nullptr); }
+
+void exit_flushed(int status) {
+  flush_all();
+  _exit(status);
+}
+
+// Every failure exits 1: a failed run must never look like a success to a
+// calling script.
+void fail_allocation(const char* variable, const char* function) {
+  std::fprintf(stderr, "* Allocation Error :\"%s\", function \"%s\"\n", variable, function);
+  exit_flushed(1);
+}
+
+void* xmalloc(size_t bytes, const char* variable, const char* function) {
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (!p) fail_allocation(variable, function);
+  return p;
+}
+
+void* xcalloc(size_t count, size_t size, const char* variable, const char* function) {
+  void* p = std::calloc(count ? count : 1, size ? size : 1);
+  if (!p) fail_allocation(variable, function);
+  return p;
+}
+
+void warning(const char* text) { std::fprintf(stderr, "* Warning : \"%s\" \n", text); }
+
+void fail_fatal(const char* text) {
+  std::fprintf(stderr, "* Error : \"%s\" \n", text);
+  exit_flushed(1);
+}
+
+void fail_input(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::vfprintf(stderr, format, ap);
+  va_end(ap);
+  exit_flushed(1);
+}
+
+void fail_thread() {
+  std::fputs("ERROR :  cant create thread\n", stderr);
+  std::fputs("please use mono-threaded kelp\n", stderr);
+  exit_flushed(1);
+}

@@ -1,0 +1,61 @@
+// The per-strand worker record.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <thread>
+#include "group/avl.h"
+#include "group/tables.h"
+#include "hits/records.h"
+
+struct Feature {
+  const uint8_t* query = nullptr;
+  int32_t query_length = 0;
+  int32_t strand = 0;
+  int32_t diag_offset = 0;
+  int32_t* buffer01 = nullptr;
+  int32_t dots_printed = 1;
+  int32_t* MAcount = nullptr;
+  // Raised by the chaining thread while the scanner reads it; relaxed order
+  // is enough: a stale value only changes which single hits are retained.
+  std::atomic<int32_t> min_score{0};
+  tuplelist* tl_head = nullptr;
+  tuplelist* tl_tail = nullptr;
+  MA* ma_head = nullptr;
+  MA* ma_tail = nullptr;
+  int32_t scan_pos = 0;
+  int32_t subject_chunk = 0;
+  int32_t query_chunk = 0;
+  std::thread thread;
+  std::thread chain_thread;
+  std::clock_t clock_stamp = 0;
+  uint32_t ticks_index = 0;
+  uint32_t ticks_scan = 0;
+  uint32_t ticks_align = 0;
+  uint32_t ticks_post = 0;
+  uint32_t keys_removed = 0;
+  uint32_t single_hits = 0;
+  uint32_t single_hit_tests = 0;
+  uint32_t single_hit_extensions = 0;
+  uint32_t aligns_tested = 0;
+  uint32_t chains_built = 0;
+  uint32_t aligns_detected = 0;
+  uint32_t grouping_tests = 0;
+  uint32_t aligns_postprocessed = 0;
+  uint32_t aligns_linked = 0;
+  int32_t win_size = 0;
+  int32_t win_limit = 0;
+  ma_queue Q{nullptr, nullptr};
+  avl_tree T{};
+  int32_t tri1[64] = {};
+  int32_t tri2[64] = {};
+  int32_t trimatch[64] = {};
+  int32_t** tripairs = nullptr;  // 64 x 64 aligned trinucleotide pairs
+
+  // Hand-over view of the chaining thread, fixed by the scanner before the
+  // thread starts (thread creation orders these writes before its reads).
+  int32_t handover_pos = 0;
+  tuplelist* handover_stop = nullptr;
+  // Scan-private state of the scanners (diagonal tables etc.).
+  void* scan_state = nullptr;
+};

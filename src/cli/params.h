@@ -1,0 +1,85 @@
+// Run parameters: process-wide values set by the command line before the
+// first worker starts, read-only afterwards.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct MA;
+typedef int32_t (*ma_key_fn)(const MA*);
+
+constexpr int KELP_MAX_SEEDS = 32;
+constexpr int KELP_FILENAME_MAX = 16384;
+
+extern int32_t gp_display;
+extern int32_t gp_reverse;
+extern int32_t gp_lowercase;
+extern int32_t gp_sort;
+extern int32_t gp_sort_mode;
+extern ma_key_fn gp_sort_key;
+extern ma_key_fn gp_group_key;   // null for sort modes 0..3
+extern FILE* gp_output;          // null until -o: results then go to stdout
+extern int32_t gp_tandems;
+extern int32_t gp_nbO;
+extern int32_t gp_nbs;
+extern int32_t gp_matrix;
+extern int32_t gp_costs[4];      // match, transversion, transition, other
+extern int32_t gp_gap_open;
+extern int32_t gp_gap_extend;
+extern int32_t** gp_substitution; // 32 x 32, indexed [row code][column code]
+extern int32_t gp_max_cost;
+extern int32_t gp_user_matrix;
+extern double gp_lambda;
+extern double gp_k;
+extern int32_t gp_xdrop;
+extern double gp_expectation;
+extern double gp_entropy;
+extern double gp_trim;
+extern int32_t gp_mutations;
+extern int32_t gp_indels;
+extern int32_t gp_alpha;
+extern double gp_mutations_fraction;
+extern double gp_indels_fraction;
+extern double gp_alpha_fraction;
+extern int32_t gp_hitcriterion;
+extern int32_t gp_win_min;
+extern int32_t gp_win_max;
+extern double gp_window;
+extern int32_t gp_rho;
+extern int32_t gp_delta;
+extern int32_t gp_delta_rho;
+
+// Seed table (normalised and sorted by span, shortest first).
+extern char* gp_motif[KELP_MAX_SEEDS];
+extern int32_t gp_seed_weight[KELP_MAX_SEEDS];
+extern int32_t gp_seed_span[KELP_MAX_SEEDS];
+extern int32_t gp_seed_count;
+extern int32_t gp_span_min;
+
+// Statistics tables (filled by the score statistics at start-up).
+extern double** gp_composition;          // 2 x 4: row 0 first file, row 1 second
+extern double** gp_pair_probabilities;   // 4 x 4
+extern double** gp_word_probabilities;   // 64 x 64
+
+// Input file names, in command-line order.
+extern char gp_filename[2][KELP_FILENAME_MAX];
+extern int32_t gp_nbfiles;
+
+// The stream results go to: gp_output, or stdout without -o.
+FILE* results_stream();
+
+int32_t** int_directtable(int32_t rows, int32_t cols);
+double** double_directtable(int32_t rows, int32_t cols);
+
+void FillSubstitutionMatrix();
+
+// Start-up initialisation: default seeds, matrix, progress locks.
+void InitParameters();
+// Argument loop, checks after it and the derived fractions.
+void ParseArguments(int argc, char** argv);
+
+[[noreturn]] void ShowUsage();
+[[noreturn]] void FatalArgumentError(const char* text1, const char* text2, const char* text3);
+void ReadIntArgument(int argc, char** argv, int* index, int32_t* target, int32_t min, int32_t max);
+void ReadRealArgument(int argc, char** argv, int* index, double* target, double min, double max);
+void ReadIntPairArgument(int argc, char** argv, int* index, int32_t* target1, int32_t min1,
+                         int32_t max1, int32_t* target2, int32_t min2, int32_t max2);

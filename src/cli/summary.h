@@ -1,0 +1,5 @@
+// Closing run summary on standard error.
+#pragma once
+
+void PrintParameters();
+void PrintStatistics();

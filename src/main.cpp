@@ -1,0 +1,8 @@
+#include "cli/driver.h"
+#include "cli/params.h"
+
+int main(int argc, char** argv) {
+  InitParameters();
+  ParseArguments(argc, argv);
+  return RunDriver();
+}

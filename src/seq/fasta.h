@@ -1,0 +1,27 @@
+// Multi-FASTA reader and the letter code scheme.
+#pragma once
+#include <cstdint>
+
+// One input file in memory: the letters of all chunks back to back.
+struct SeqData {
+  uint8_t* data = nullptr;
+  int32_t size = 0;
+  int32_t nbchunks = 0;
+  char** chunkname = nullptr;
+  int32_t* chunksize = nullptr;
+  int32_t* chunkstart = nullptr;
+  int32_t* basecount = nullptr;  // row of a 2 x 4 table: A, C, G, T
+  int32_t* tricount = nullptr;   // row of a 2 x 64 table
+};
+
+// Code = index in this string; upper case 0..15, lower case 16..31.
+extern const char nucleotide_letters[33];
+extern const int8_t nucleotide_value[32];
+extern int8_t not_indexable[32];  // -l marks the lower-case codes too
+
+// Code of an accepted letter, or -1 for any other byte.
+int letter_code(unsigned char c);
+
+int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbchunks,
+               char*** chunkname, int32_t** chunksize, int32_t** chunkstart,
+               int32_t* basecount, int32_t* tricount);
