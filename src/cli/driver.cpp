@@ -1,5 +1,24 @@
-// STUB: to be replaced by the real implementation.
 #include "cli/driver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "align/traceback.h"
+#include "cli/fail.h"
+#include "cli/params.h"
+#include "cli/summary.h"
+#include "group/regroup.h"
+#include "hits/scan.h"
+#include "report/output.h"
+#include "report/sort.h"
+#include "seq/prepare.h"
+#include "stats/gumbel.h"
+#include "stats/sensitivity.h"
+
 SeqData gv_seq[2];
 int32_t gv_basecount[2][4];
 int32_t gv_tricount[2][64];
@@ -9,9 +28,232 @@ Feature* gv_contexts[4];
 MA* gv_ma_head = nullptr;
 MA* gv_ma_tail = nullptr;
 time_t gv_time_spent = 0;
-int RunDriver() { return 0; }
-void InitFeature(Feature**) {}
-void ProcessChunks(int) {}
-void StrandWorker(Feature*) {}
-void ProgressStep(int) {}
-void InitProgressLocks() {}
+
+static int32_t chunk_next = 0;
+static int32_t chunk_end = 0;
+
+// Stage texts of the strand workers; each counter has its own lock.
+static const char* const kProgressText[6] = {
+    "\n\n grouping   ....  ", "finished\n", " filtering   ...  ",
+    "finished\n",             " sorting   .....  ", "finished\n"};
+static int32_t progress_counter[6];
+static std::mutex progress_lock[6];
+
+void InitProgressLocks() {
+  for (int32_t& c : progress_counter) c = 0;
+}
+
+void ProgressStep(int k) {
+  if (gp_nbs == 0) return;
+  std::lock_guard<std::mutex> guard(progress_lock[k - 1]);
+  progress_counter[k - 1] += 1;
+  if (progress_counter[k - 1] >= gp_reverse) {
+    std::fputs(kProgressText[k - 1], stderr);
+    flush_all();
+  }
+}
+
+void InitFeature(Feature** slot) {
+  Feature* f = new (std::nothrow) Feature();
+  if (!f) fail_allocation("feature", "InitFeature()");
+  f->dots_printed = 1;
+  initialise_aligment(4194304, f);
+  f->MAcount = static_cast<int32_t*>(xcalloc(32, sizeof(int32_t), "f->MAcount", "CreateCountMA()"));
+  f->tripairs = int_directtable(64, 64);
+  *slot = f;
+}
+
+void StrandWorker(Feature* ctx) {
+  const SeqData& s1 = gv_seq[0];
+  const SeqData& s2 = gv_seq[1];
+  if (gp_nbfiles == 2 || s1.nbchunks >= 2) {
+    Assemble(ctx->query, ctx->query_length, s2.data, s2.size, s2.nbchunks, s2.chunkname,
+             s2.chunksize, s2.chunkstart, ctx);
+  } else if (ctx->strand == 1) {
+    AssembleSelfReverse(ctx->query, s1.data + s1.chunkstart[ctx->query_chunk], ctx->query_length,
+                        ctx);
+  } else {
+    AssembleSelfForward(ctx->query, ctx->query_length, ctx);
+  }
+  ProgressStep(1);
+  if (ctx->ma_head) regroup_MA_list(ctx);
+  ProgressStep(2);
+  ProgressStep(3);
+  if (ctx->ma_head) filter_MA_list(ctx, ctx->query, s2.data, s2.chunkstart);
+  ProgressStep(4);
+  ProgressStep(5);
+  if (ctx->ma_head) sort_strand_MA(ctx);
+  ProgressStep(6);
+  const std::clock_t t = std::clock();
+  ctx->ticks_post += (uint32_t)(t - ctx->clock_stamp);
+  ctx->clock_stamp = t;
+}
+
+static void start_worker(Feature* ctx) {
+  try {
+    ctx->thread = std::thread(StrandWorker, ctx);
+  } catch (const std::system_error&) {
+    fail_thread();
+  }
+}
+
+static void prepare_context(Feature* ctx, const uint8_t* query, int32_t len, int32_t strand,
+                            int32_t chunk, int32_t threshold) {
+  ctx->ma_head = nullptr;
+  ctx->ma_tail = nullptr;
+  ctx->scan_pos = 0;
+  ctx->subject_chunk = 0;
+  ctx->diag_offset = 0;
+  ctx->dots_printed = 0;
+  ctx->min_score.store(threshold, std::memory_order_relaxed);
+  ctx->query = query;
+  ctx->query_length = len;
+  ctx->strand = strand;
+  ctx->query_chunk = chunk;
+}
+
+static std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
+
+void ProcessChunks(int pair) {
+  Feature* fwd = gv_contexts[2 * pair];
+  Feature* rev = gv_contexts[2 * pair + 1];
+  const SeqData& s1 = gv_seq[0];
+  while (chunk_next < chunk_end) {
+    const int32_t c = chunk_next;
+    chunk_next = c + 1;
+    const int32_t len = s1.chunksize[c];
+    const int32_t start = s1.chunkstart[c];
+    if (len < gp_span_min)
+      FatalArgumentError("selected query chunk ", quoted(gp_filename[0]).c_str(),
+                         " is too small to be indexed, please change the seed with the -p ##-# "
+                         "parameter");
+    const double m = gp_nbs != 0 ? (double)len : (double)s1.size;
+    const double n = (double)gv_seq[1].size;
+    const int32_t thr = computeScoreThreshold(gp_k, gp_lambda, m, n, gp_expectation);
+
+    if (gp_reverse != 1) {
+      prepare_context(fwd, s1.data + start, len, 0, c, thr);
+      start_worker(fwd);
+    }
+    if (gp_reverse != 0) {
+      prepare_context(rev, gv_data_rev + start, len, 1, c, thr);
+      start_worker(rev);
+    }
+    if (gp_reverse != 1) fwd->thread.join();
+    if (gp_reverse != 0) rev->thread.join();
+
+    // A strand that was not searched contributes an empty list.
+    if (gp_reverse == 0) rev->ma_head = rev->ma_tail = nullptr;
+    if (gp_reverse == 1) fwd->ma_head = fwd->ma_tail = nullptr;
+    MA* chunk_head = nullptr;
+    MA* chunk_tail = nullptr;
+    merge_strand_MA(fwd, rev, &chunk_head, &chunk_tail);
+    fwd->ma_head = fwd->ma_tail = nullptr;
+    rev->ma_head = rev->ma_tail = nullptr;
+    if (gp_sort_mode >= 5) radix_sort_MA(&chunk_head, &chunk_tail, 1073741824u, 1);
+    MergeSort_MALists(&chunk_head, &chunk_tail);
+  }
+}
+
+static void read_files() {
+  for (int i = 0; i < 2; ++i) {
+    gv_seq[i].basecount = gv_basecount[i];
+    gv_seq[i].tricount = gv_tricount[i];
+  }
+  auto read_into = [](const char* name, SeqData& s) {
+    CreateData(name, &s.data, &s.size, &s.nbchunks, &s.chunkname, &s.chunksize, &s.chunkstart,
+               s.basecount, s.tricount);
+  };
+  if (gp_nbfiles == 2) {
+    read_into(gp_filename[0], gv_seq[0]);
+    read_into(gp_filename[1], gv_seq[1]);
+  } else {
+    read_into(gp_filename[0], gv_seq[1]);
+    SeqData& a = gv_seq[0];
+    const SeqData& b = gv_seq[1];
+    a.data = b.data;
+    a.size = b.size;
+    a.nbchunks = b.nbchunks;
+    a.chunkname = b.chunkname;
+    a.chunksize = b.chunksize;
+    a.chunkstart = b.chunkstart;
+    std::memcpy(gv_basecount[0], gv_basecount[1], sizeof gv_basecount[0]);
+    std::memcpy(gv_tricount[0], gv_tricount[1], sizeof gv_tricount[0]);
+  }
+}
+
+// Results that could not be written completely must not look like a
+// success: check the stream once everything is out.
+static void check_results_written() {
+  FILE* out = results_stream();
+  errno = 0;
+  const bool flushed = std::fflush(out) == 0;
+  if (!flushed || std::ferror(out)) {
+    const int err = errno;
+    std::fprintf(stderr, "* Error : unable to write the results: %s \n",
+                 err ? std::strerror(err) : "write error");
+    exit_flushed(1);
+  }
+}
+
+int RunDriver() {
+  // 1. Chaining tolerances.
+  gp_rho = waiting_time_distrib_2(1.0 - gp_mutations_fraction, gp_seed_weight[0] / 2,
+                                  gp_alpha_fraction);
+  gp_delta = compute_delta(gp_indels_fraction, gp_rho, gp_alpha_fraction);
+  gp_delta_rho = gp_delta + gp_rho + 1;
+  // 2.
+  initialise_deltashift();
+  // 3.
+  read_files();
+  // 4.
+  gv_dots = ComputeDotsTable(gv_seq[0].nbchunks, gv_seq[0].chunksize);
+  // 5.
+  computeWordMutationProbabilities(gv_tricount);
+  computeFrequencies(gv_basecount);
+  computePairProbabilities();
+  // 6.
+  if (gp_user_matrix == 0 && AdjustMatrixToComposition() == 1)
+    warning("substitution matrix was modified due to sequences composition bias");
+  // 7.
+  if (gp_lambda < 0 && gp_k < 0) {
+    gp_lambda = computeLambda(gp_pair_probabilities);
+    gp_k = computeK(gp_pair_probabilities, gp_lambda);
+  }
+  // 8.
+  if (gp_reverse != 0)
+    CreateDataReverseComplement(gv_seq[0].data, gv_seq[0].size, gv_seq[0].nbchunks,
+                                gv_seq[0].chunksize, gv_seq[0].chunkstart, &gv_data_rev);
+  // 9.
+  gv_time_spent = std::time(nullptr);
+  // 10. Chunk selection.
+  if (gp_nbs != 0) {
+    if (gp_nbs > gv_seq[0].nbchunks)
+      FatalArgumentError("selected fastachunk does not exist in", quoted(gp_filename[0]).c_str(),
+                         " file , please check your -S parameter");
+    chunk_next = gp_nbs - 1;
+    chunk_end = gp_nbs;
+  } else {
+    chunk_next = 0;
+    chunk_end = gv_seq[0].nbchunks;
+    warning("the -S 0 parameter enumerates all the first file chunks, indexing one at a time : "
+            "it can be slow !!");
+  }
+  // 11.
+  for (Feature*& slot : gv_contexts) InitFeature(&slot);
+  // 12.
+  ProcessChunks(0);
+  // 13.
+  if (gp_sort_mode == 4 || gp_sort_mode == 6 || gp_sort_mode == 8)
+    radix_sort_MA(&gv_ma_head, &gv_ma_tail, 1073741824u, 1);
+  // 14.
+  display_results(gv_ma_head);
+  check_results_written();
+  // 15.
+  gv_time_spent = std::time(nullptr) - gv_time_spent;
+  // 16.
+  PrintParameters();
+  PrintStatistics();
+  flush_all();
+  return 0;
+}
