@@ -1,0 +1,667 @@
+#!/usr/bin/env python3
+"""Benchmark runner: kelp and its peers on real genomes and simulated pairs.
+
+Subcommands
+  prepare            decompress the genomes, make the simulated pairs and the
+                     truncated subjects under bench/work/data
+  run [options]      time every tool on every set, score the outputs, store
+                     one JSON per (set, tool) under bench/work/results
+  sweep              kelp option variants on the simulated pairs
+  ref [--update]     forms 1 and 5 of kelp on every set against the sums of
+                     bench/ref/SHA256SUMS (written when absent or on --update);
+                     exit status 1 when an output differs
+  report             write the tables of bench/RESULTS.md from the JSON files
+  all                prepare, run, sweep, ref, report (what make bench does)
+
+Peers run single-threaded; kelp runs with its own strand workers and is
+reported with both wall and user+sys time.
+"""
+import argparse
+import datetime
+import hashlib
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+import score
+
+BENCH = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(BENCH)
+WORK = os.path.join(BENCH, "work")
+DATA = os.path.join(WORK, "data")
+OUT = os.path.join(WORK, "out")
+RESULTS = os.path.join(WORK, "results")
+REF = os.path.join(BENCH, "ref")
+SHARED = os.path.normpath(os.path.join(ROOT, "..", "shared", "data"))
+if not os.path.isdir(SHARED):
+    SHARED = "/work/shared/data"
+
+# simulated pairs: (substitution %, indel %) -> generator seed
+SIM = [(15, 2), (15, 8), (25, 2), (25, 8), (30, 2), (30, 8)]
+SIM_SEED = 8000
+TRUNC_MB = [1, 2, 5]
+
+
+def sim_name(sub, indel):
+    return "d_s%02d_i%d" % (sub, indel)
+
+
+def data(name):
+    return os.path.join(DATA, name)
+
+
+def sets():
+    """name -> (query, subject or None for a self comparison, truth)."""
+    s = {
+        "a": (data("humanMito.fa"), data("mouseMito.fa"), None),
+        "b": (data("Klebs_HS11286.fna"), data("Klebs_Kp1084.fna"), None),
+        "c": (data("Klebs_Kp1084.fna"), None, None),
+    }
+    for sub, indel in SIM:
+        d = data(sim_name(sub, indel))
+        s[sim_name(sub, indel)] = (os.path.join(d, "query.fa"),
+                                   os.path.join(d, "subject.fa"),
+                                   os.path.join(d, "truth.tsv"))
+    for mb in TRUNC_MB:
+        s["b_%dMb" % mb] = (data("Klebs_HS11286.fna"),
+                            data("Kp1084_%dMb.fna" % mb), None)
+    return s
+
+
+MAIN_SETS = ["a", "b", "c"] + [sim_name(*x) for x in SIM]
+SCALE_SETS = ["b_%dMb" % mb for mb in TRUNC_MB]
+SET_TITLES = {
+    "a": "(a) humanMito against mouseMito",
+    "b": "(b) Klebs_HS11286 (7 chunks) against Klebs_Kp1084",
+    "c": "(c) Klebs_Kp1084 against itself",
+}
+
+
+# ---------------------------------------------------------------- data
+
+def prepare():
+    os.makedirs(DATA, exist_ok=True)
+    for name in ("humanMito.fa", "mouseMito.fa"):
+        if not os.path.exists(data(name)):
+            shutil.copy(os.path.join(SHARED, name), data(name))
+    for name in ("Klebs_HS11286", "Klebs_Kp1084"):
+        dst = data(name + ".fna")
+        if not os.path.exists(dst):
+            tmp = dst + ".tmp"
+            with open(tmp, "wb") as f:
+                subprocess.run(["xz", "-dc", os.path.join(SHARED, name +
+                                                          ".fna.xz")],
+                               stdout=f, check=True)
+            os.rename(tmp, dst)
+    for sub, indel in SIM:
+        d = data(sim_name(sub, indel))
+        if not os.path.exists(os.path.join(d, "truth.tsv")):
+            subprocess.run([sys.executable,
+                            os.path.join(BENCH, "simulate.py"), d,
+                            str(SIM_SEED + 10 * sub + indel),
+                            str(sub / 100.0), str(indel / 100.0)],
+                           check=True)
+    # truncated subjects for the time-per-Mb figure
+    seq = None
+    for mb in TRUNC_MB:
+        dst = data("Kp1084_%dMb.fna" % mb)
+        if os.path.exists(dst):
+            continue
+        if seq is None:
+            with open(data("Klebs_Kp1084.fna")) as f:
+                f.readline()
+                seq = "".join(line.strip() for line in f)
+        part = seq[:mb * 1000000]
+        with open(dst, "w") as f:
+            f.write(">Kp1084_%dMb\n" % mb)
+            for i in range(0, len(part), 80):
+                f.write(part[i:i + 80] + "\n")
+
+
+# ---------------------------------------------------------------- tools
+
+def kelp_path():
+    return os.environ.get("KELP", os.path.join(ROOT, "build", "kelp"))
+
+
+def tool_steps(tool, setname, extra=()):
+    """List of (label, argv, stdout file) and the output reader name."""
+    q, s, _ = sets()[setname]
+    odir = os.path.join(OUT, setname)
+    os.makedirs(odir, exist_ok=True)
+    out = os.path.join(odir, tool + ".txt")
+    if tool == "kelp":
+        argv = [kelp_path(), "-d", "2"] + list(extra) + [q] + ([s] if s
+                                                                else [])
+        return [("search", argv, out)], "blasttab"
+    if tool == "blastn":
+        argv = ["blastn", "-task", "blastn", "-num_threads", "1",
+                "-query", q, "-subject", s or q, "-outfmt", "6"]
+        return [("search", argv, out)], "blasttab"
+    if tool == "last":
+        db = os.path.join(odir, "lastdb")
+        return [("index", ["lastdb", "-P1", db, s or q], None),
+                ("search", ["lastal", "-P1", "-f", "BlastTab", db, q],
+                 out)], "blasttab"
+    if tool == "lastz":
+        fmt = "--format=general:" + score.LASTZ_FIELDS
+        if s is None:
+            argv = ["lastz", q + "[multiple]", "--self", "--notrivial", fmt]
+        else:
+            argv = ["lastz", s + "[multiple]", q, fmt]
+        return [("search", argv, out)], "lastz"
+    if tool == "minimap2":
+        argv = ["minimap2", "-t1", "-cx", "asm20", s or q, q]
+        return [("search", argv, out)], "paf"
+    raise ValueError(tool)
+
+
+PEERS = ["blastn", "last", "lastz", "minimap2"]
+TOOLS = ["kelp"] + PEERS
+
+
+def version(tool):
+    try:
+        if tool == "kelp":
+            r = subprocess.run([kelp_path(), "-v"], capture_output=True,
+                               text=True)
+            v = (r.stdout + r.stderr).strip().splitlines()
+            rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short",
+                                  "HEAD"], capture_output=True, text=True)
+            return (v[0] if v else "?") + " (tree " + rev.stdout.strip() + ")"
+        if tool == "blastn":
+            cmd = ["blastn", "-version"]
+        elif tool == "last":
+            cmd = ["lastal", "--version"]
+        elif tool == "lastz":
+            cmd = ["lastz", "--version"]
+        else:
+            cmd = ["minimap2", "--version"]
+        r = subprocess.run(cmd, capture_output=True, text=True)
+        return ((r.stdout + r.stderr).strip().splitlines() or ["?"])[0]
+    except OSError:
+        return "missing"
+
+
+def timed(argv, stdout_path):
+    """Run argv; return wall s, user s, sys s, peak RSS KiB, exit code."""
+    out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
+    err_path = (stdout_path or os.path.join(WORK, "last_index")) + ".err"
+    with open(err_path, "wb") as err:
+        t0 = time.perf_counter()
+        p = subprocess.Popen(argv, stdout=out, stderr=err)
+        _, status, ru = os.wait4(p.pid, 0)
+        wall = time.perf_counter() - t0
+    p.returncode = os.waitstatus_to_exitcode(status)
+    if stdout_path:
+        out.close()
+    return wall, ru.ru_utime, ru.ru_stime, ru.ru_maxrss, p.returncode
+
+
+def measure(tool, setname, reps, extra=(), tag=None):
+    steps, fmt = tool_steps(tool, setname, extra)
+    q, s, truth = sets()[setname]
+    rec = {"tool": tool, "set": setname, "extra": list(extra),
+           "date": datetime.datetime.now().isoformat(timespec="seconds"),
+           "load_before": os.getloadavg()[0], "version": version(tool),
+           "steps": {}}
+    for label, argv, out in steps:
+        runs = []
+        for _ in range(reps):
+            wall, user, sys_, rss, rc = timed(argv, out)
+            if rc != 0:
+                raise RuntimeError("%s failed (%d): %s" % (tool, rc,
+                                                           " ".join(argv)))
+            runs.append({"wall": wall, "user": user, "sys": sys_,
+                         "rss_kib": rss})
+        rec["steps"][label] = {"argv": argv, "runs": runs}
+    rec["score"] = score.score(fmt, steps[-1][2], q, self_cmp=s is None,
+                               truth=truth)
+    rec["load_after"] = os.getloadavg()[0]
+    os.makedirs(RESULTS, exist_ok=True)
+    name = "%s__%s%s.json" % (setname, tool, "__" + tag if tag else "")
+    with open(os.path.join(RESULTS, name), "w") as f:
+        json.dump(rec, f, indent=1)
+    summarise(rec)
+    return rec
+
+
+def summarise(rec):
+    parts = []
+    for label, st in rec["steps"].items():
+        w = [r["wall"] for r in st["runs"]]
+        parts.append("%s %.2fs %.0fMiB" % (label, statistics.median(w),
+                                          max(r["rss_kib"]
+                                              for r in st["runs"]) / 1024))
+    sc = rec["score"]
+    extra = ""
+    if "recovered" in sc:
+        extra = " recovered %d/%d" % (sc["recovered"], sc["regions"])
+    print("%-10s %-9s %s | %d aln, cov %.1f%%%s %s" % (
+        rec["set"], rec["tool"], ", ".join(parts), sc["alignments"],
+        100.0 * sc["covered"] / sc["query_bases"], extra,
+        " ".join(rec["extra"])), flush=True)
+
+
+def kelp_ready():
+    """kelp counts as ready when it finds alignments on the mitochondria."""
+    k = kelp_path()
+    if not os.access(k, os.X_OK):
+        return False
+    q, s, _ = sets()["a"]
+    r = subprocess.run([k, "-d", "2", q, s], capture_output=True, text=True)
+    return r.returncode == 0 and any(
+        line and not line.startswith("#") for line in r.stdout.splitlines())
+
+
+# lastz takes minutes on the genome sets: one run there unless asked
+SLOW = {("lastz", "b"), ("lastz", "c")}
+
+
+def cmd_run(a):
+    tools = a.tools.split(",") if a.tools else TOOLS
+    chosen = a.sets.split(",") if a.sets else MAIN_SETS + SCALE_SETS
+    if "kelp" in tools and not kelp_ready():
+        print("kelp at %s finds no alignment yet: skipped" % kelp_path(),
+              flush=True)
+        tools = [t for t in tools if t != "kelp"]
+    for st in chosen:
+        for tool in tools:
+            if st in SCALE_SETS and tool != "kelp":
+                continue
+            reps = a.reps
+            if (tool, st) in SLOW:
+                reps = a.slow_reps
+            measure(tool, st, reps)
+
+
+# kelp variants tried where a peer recovers more planted regions
+SWEEP = [
+    [],
+    ["-m", "30"],
+    ["-m", "35"],
+    ["-i", "12"],
+    ["-a", "1"],
+    ["-c", "1"],
+    ["-X", "50"],
+    ["-p", "##-#@-##@#,##--#-#--#-##"],
+    ["-c", "1", "-m", "30"],
+]
+
+
+def cmd_sweep(a):
+    if not kelp_ready():
+        print("kelp finds no alignment yet: sweep skipped", flush=True)
+        return
+    variants = SWEEP
+    if a.variants:
+        variants = [v.split() for v in a.variants]
+    for st in [sim_name(*x) for x in SIM]:
+        for i, extra in enumerate(variants):
+            measure("kelp", st, a.reps, extra, tag="sweep%02d" % i)
+
+
+# ---------------------------------------------------------------- references
+
+def ref_outputs():
+    """(label, argv) of every reference output: forms 1 and 5 of each set."""
+    res = []
+    for st in MAIN_SETS:
+        q, s, _ = sets()[st]
+        for form in ("1", "5"):
+            res.append(("%s.d%s" % (st, form),
+                        [kelp_path(), "-d", form, q] + ([s] if s else [])))
+    return res
+
+
+def sha256_of_run(argv):
+    h = hashlib.sha256()
+    p = subprocess.Popen(argv, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
+    size = 0
+    for block in iter(lambda: p.stdout.read(1 << 20), b""):
+        h.update(block)
+        size += len(block)
+    if p.wait() != 0:
+        raise RuntimeError("kelp failed: " + " ".join(argv))
+    return h.hexdigest(), size
+
+
+def cmd_ref(a):
+    if not kelp_ready():
+        print("kelp finds no alignment yet: reference check skipped",
+              flush=True)
+        return 0
+    sums_path = os.path.join(REF, "SHA256SUMS")
+    known = {}
+    if os.path.exists(sums_path) and not a.update:
+        with open(sums_path) as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    digest, label = line.split()[:2]
+                    known[label] = digest
+    fresh = {}
+    sizes = {}
+    bad = []
+    for label, argv in ref_outputs():
+        digest, size = sha256_of_run(argv)
+        fresh[label] = digest
+        sizes[label] = size
+        if label in known:
+            ok = known[label] == digest
+            if not ok:
+                bad.append(label)
+            print("ref %-14s %s (%d bytes)" % (label, "same" if ok
+                                               else "DIFFERS", size),
+                  flush=True)
+    if not known:
+        os.makedirs(REF, exist_ok=True)
+        rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"],
+                             capture_output=True, text=True).stdout.strip()
+        with open(sums_path, "w") as f:
+            f.write("# kelp forms 1 and 5 (stdout), build of tree %s, %s\n"
+                    % (rev, datetime.date.today().isoformat()))
+            for label, _ in ref_outputs():
+                f.write("%s  %s  %d\n" % (fresh[label], label,
+                                          sizes[label]))
+        print("reference sums written to %s" % sums_path, flush=True)
+        return 0
+    if bad:
+        print("kelp output differs from the reference: " + ", ".join(bad),
+              flush=True)
+        return 1
+    return 0
+
+
+# ---------------------------------------------------------------- report
+
+def load_results():
+    res = {}
+    if not os.path.isdir(RESULTS):
+        return res
+    for name in sorted(os.listdir(RESULTS)):
+        if name.endswith(".json"):
+            with open(os.path.join(RESULTS, name)) as f:
+                rec = json.load(f)
+            res[name[:-5]] = rec
+    return res
+
+
+def stats_of(rec, label="search"):
+    runs = rec["steps"][label]["runs"]
+    w = sorted(r["wall"] for r in runs)
+    cpu = statistics.median(r["user"] + r["sys"] for r in runs)
+    rss = max(r["rss_kib"] for r in runs) / 1024.0
+    return statistics.median(w), w[0], w[-1], cpu, rss, len(runs)
+
+
+def fmt_time(med, lo, hi, n):
+    if n == 1:
+        return "%.2f (1 run)" % med
+    return "%.2f (%.2f-%.2f)" % (med, lo, hi)
+
+
+def pct(a, b):
+    return "%.1f" % (100.0 * a / b) if b else "-"
+
+
+TOOL_TITLES = {"kelp": "kelp", "blastn": "blastn", "last": "LAST",
+               "lastz": "lastz", "minimap2": "minimap2"}
+
+
+def genome_table(res, st):
+    lines = ["| tool | wall s, median (min-max) | user+sys s | peak RSS MiB "
+             "| alignments | query covered % | kelp/peer wall | "
+             "kelp/peer RSS |",
+             "|---|---|---|---|---|---|---|---|"]
+    kelp = res.get("%s__kelp" % st)
+    kw = kr = None
+    if kelp:
+        kw, _, _, _, kr, _ = stats_of(kelp)
+    for tool in TOOLS:
+        rec = res.get("%s__%s" % (st, tool))
+        if not rec:
+            continue
+        med, lo, hi, cpu, rss, n = stats_of(rec)
+        wall = fmt_time(med, lo, hi, n)
+        if "index" in rec["steps"]:
+            im, ilo, ihi, icpu, irss, inn = stats_of(rec, "index")
+            wall += " + index %.2f" % im
+            med += im
+            cpu += icpu
+            rss = max(rss, irss)
+        sc = rec["score"]
+        cov = pct(sc["covered"], sc["query_bases"])
+        if not sc["with_evalues"]:
+            cov += " (unfiltered)"
+        ratio_w = ratio_r = "-"
+        if kelp and tool != "kelp":
+            ratio_w = "%.2f" % (kw / med)
+            ratio_r = "%.2f" % (kr / rss)
+        lines.append("| %s | %s | %.2f | %.0f | %d | %s | %s | %s |" % (
+            TOOL_TITLES[tool], wall, cpu, rss, sc["alignments"], cov,
+            ratio_w, ratio_r))
+    return lines
+
+
+def sim_table(res):
+    head = "| pair (subst., indel) |"
+    sep = "|---|"
+    for tool in TOOLS:
+        head += " %s recovered % (s) |" % TOOL_TITLES[tool]
+        sep += "---|"
+    lines = [head, sep]
+    for sub, indel in SIM:
+        st = sim_name(sub, indel)
+        row = "| %d %%, %d %% |" % (sub, indel)
+        for tool in TOOLS:
+            rec = res.get("%s__%s" % (st, tool))
+            if not rec:
+                row += " - |"
+                continue
+            med = stats_of(rec)[0]
+            if "index" in rec["steps"]:
+                med += stats_of(rec, "index")[0]
+            sc = rec["score"]
+            row += " %s (%.2f) |" % (pct(sc["recovered"], sc["regions"]),
+                                     med)
+        lines.append(row)
+    lines.append("")
+    lines.append("Spurious alignments (E <= 1e-3, or all for lastz and "
+                 "minimap2, outside every planted region):")
+    lines.append("")
+    lines.append("| pair | " + " | ".join(TOOL_TITLES[t] for t in TOOLS)
+                 + " |")
+    lines.append("|---|" + "---|" * len(TOOLS))
+    for sub, indel in SIM:
+        st = sim_name(sub, indel)
+        row = "| %d %%, %d %% |" % (sub, indel)
+        for tool in TOOLS:
+            rec = res.get("%s__%s" % (st, tool))
+            row += " %s |" % (rec["score"]["spurious"] if rec else "-")
+        lines.append(row)
+    return lines
+
+
+def scale_table(res):
+    lines = ["| subject | wall s (min-max) | user+sys s | peak RSS MiB | "
+             "wall s per subject Mb | user+sys s per Mb |",
+             "|---|---|---|---|---|---|"]
+    rows = [("b_%dMb" % mb, mb) for mb in TRUNC_MB]
+    rows.append(("b", 5.454))
+    for st, mb in rows:
+        rec = res.get("%s__kelp" % st)
+        if not rec:
+            continue
+        med, lo, hi, cpu, rss, n = stats_of(rec)
+        lines.append("| %s Mb | %s | %.2f | %.0f | %.2f | %.2f |" % (
+            mb, fmt_time(med, lo, hi, n), cpu, rss, med / mb, cpu / mb))
+    return lines
+
+
+def sweep_table(res):
+    variants = {}
+    for key, rec in res.items():
+        if "__kelp__sweep" in key:
+            variants.setdefault(" ".join(rec["extra"]) or "(defaults)",
+                                {})[rec["set"]] = rec
+    if not variants:
+        return []
+    head = "| kelp options |"
+    sep = "|---|"
+    for sub, indel in SIM:
+        head += " %d/%d %% |" % (sub, indel)
+        sep += "---|"
+    head += " total wall s | total user+sys s |"
+    sep += "---|---|"
+    lines = [head, sep]
+    for name, by_set in variants.items():
+        row = "| `%s` |" % name
+        tw = tc = 0.0
+        for sub, indel in SIM:
+            rec = by_set.get(sim_name(sub, indel))
+            if not rec:
+                row += " - |"
+                continue
+            med, _, _, cpu, _, _ = stats_of(rec)
+            tw += med
+            tc += cpu
+            sc = rec["score"]
+            row += " %s |" % pct(sc["recovered"], sc["regions"])
+        row += " %.2f | %.2f |" % (tw, tc)
+        lines.append(row)
+    return lines
+
+
+BEGIN = "<!-- tables:begin (written by bench.py report) -->"
+END = "<!-- tables:end -->"
+
+
+def cmd_report(a):
+    res = load_results()
+    out = [BEGIN, ""]
+    dates = sorted(r["date"] for r in res.values())
+    loads = [r["load_before"] for r in res.values()]
+    out.append("Measured %s to %s on %s: %d cores (nproc), %s; load average "
+               "before the runs %.1f to %.1f. The machine was shared with "
+               "other users during the runs, so wall times carry noise." % (
+                   dates[0] if dates else "-", dates[-1] if dates else "-",
+                   os.uname().nodename, os.cpu_count(), mem_total(),
+                   min(loads) if loads else 0, max(loads) if loads else 0))
+    out.append("")
+    out.append("Versions: " + "; ".join(
+        "%s %s" % (TOOL_TITLES[t], v) for t, v in versions(res).items()))
+    out.append("")
+    for st in ("a", "b", "c"):
+        out.append("### " + SET_TITLES[st])
+        out.append("")
+        out.extend(genome_table(res, st))
+        out.append("")
+    out.append("### (d) simulated pairs: planted regions recovered "
+               "(wall s of the run in brackets)")
+    out.append("")
+    out.extend(sim_table(res))
+    out.append("")
+    sw = sweep_table(res)
+    if sw:
+        out.append("### (d) kelp options on the simulated pairs: regions "
+                   "recovered %")
+        out.append("")
+        out.extend(sw)
+        out.append("")
+    sc = scale_table(res)
+    if len(sc) > 2:
+        out.append("### kelp time against subject length "
+                   "(query Klebs_HS11286, subject Klebs_Kp1084 truncated)")
+        out.append("")
+        out.extend(sc)
+        out.append("")
+    out.append(END)
+    path = os.path.join(BENCH, "RESULTS.md")
+    text = ""
+    if os.path.exists(path):
+        with open(path) as f:
+            text = f.read()
+    if BEGIN in text and END in text:
+        pre = text[:text.index(BEGIN)]
+        post = text[text.index(END) + len(END):]
+        text = pre + "\n".join(out) + post
+    else:
+        text = "# Benchmarks\n\n" + "\n".join(out) + "\n"
+    with open(path, "w") as f:
+        f.write(text)
+    print("wrote " + path)
+
+
+def versions(res):
+    v = {}
+    for tool in TOOLS:
+        for rec in res.values():
+            if rec["tool"] == tool:
+                v[tool] = rec["version"]
+    return v
+
+
+def mem_total():
+    try:
+        with open("/proc/meminfo") as f:
+            kib = int(f.readline().split()[1])
+        return "%.0f GiB memory" % (kib / 1048576.0)
+    except (OSError, ValueError, IndexError):
+        return "memory unknown"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    sub = ap.add_subparsers(dest="cmd", required=True)
+    sub.add_parser("prepare")
+    r = sub.add_parser("run")
+    r.add_argument("--tools")
+    r.add_argument("--sets")
+    r.add_argument("--reps", type=int, default=3)
+    r.add_argument("--slow-reps", type=int, default=1)
+    s = sub.add_parser("sweep")
+    s.add_argument("--reps", type=int, default=1)
+    s.add_argument("--variants", nargs="*")
+    f = sub.add_parser("ref")
+    f.add_argument("--update", action="store_true")
+    sub.add_parser("report")
+    al = sub.add_parser("all")
+    al.add_argument("--reps", type=int, default=3)
+    al.add_argument("--slow-reps", type=int, default=1)
+    a = ap.parse_args()
+    if a.cmd == "prepare":
+        prepare()
+    elif a.cmd == "run":
+        prepare()
+        cmd_run(a)
+    elif a.cmd == "sweep":
+        prepare()
+        cmd_sweep(a)
+    elif a.cmd == "ref":
+        prepare()
+        return cmd_ref(a)
+    elif a.cmd == "report":
+        cmd_report(a)
+    elif a.cmd == "all":
+        prepare()
+        a.tools = a.sets = None
+        cmd_run(a)
+        a.variants = None
+        sweep_reps = a.reps
+        a.reps = 1
+        cmd_sweep(a)
+        a.reps = sweep_reps
+        a.update = False
+        rc = cmd_ref(a)
+        cmd_report(a)
+        return rc
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Benchmarks of kelp against its peers (blastn, LAST, lastz, minimap2).
+#
+#   bash bench/run.sh            everything: runs, sweep, reference check, tables
+#   bash bench/run.sh run|sweep|ref|report|prepare [options of bench.py]
+#
+# KELP=path selects the kelp binary (default build/kelp, which make bench
+# builds first). Peers missing from PATH are installed with apt-get (root).
+# Exit status 1 when kelp's forms 1 and 5 differ from the sums in bench/ref.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+need=()
+for pair in blastn:ncbi-blast+ lastz:lastz lastal:last-align \
+            minimap2:minimap2 xz:xz-utils python3:python3; do
+    command -v "${pair%%:*}" >/dev/null 2>&1 || need+=("${pair#*:}")
+done
+if ((${#need[@]})); then
+    echo "installing ${need[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    if ! apt-get install -y -q "${need[@]}" >/dev/null; then
+        apt-get update -q >/dev/null
+        apt-get install -y -q "${need[@]}" >/dev/null
+    fi
+fi
+
+if (($# == 0)); then
+    set -- all
+fi
+exec python3 "$here/bench.py" "$@"

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Readers of each tool's tabular output and the two sensitivity measures.
+
+Every reader yields Hit records in one frame: 0-based half-open intervals on
+the forward strand of both sequences, the strand of the match, and the
+E-value when the tool prints one (None otherwise).
+
+Measures:
+  coverage   fraction of query bases covered by alignments at E <= EMAX
+             (all alignments for tools without E-values); in a self
+             comparison both sides of each alignment count and the trivial
+             self-match of a chunk with itself is left out.
+  recovered  fraction of planted regions of truth.tsv matched by one
+             alignment at E <= EMAX on the right strand that covers at least
+             half of the region on both sequences.
+
+CLI: score.py FORMAT OUTPUT QUERY.fa [--self] [--truth truth.tsv]
+prints a JSON object with the counts.
+"""
+import argparse
+import collections
+import json
+
+EMAX = 1e-3
+
+Hit = collections.namedtuple(
+    "Hit", "qname qs qe sname ss se strand evalue")
+
+
+def first_word(name):
+    return name.split()[0] if name.split() else name
+
+
+def _ordered(a, b):
+    """1-based inclusive ends in either order -> 0-based half-open, flipped."""
+    if a <= b:
+        return a - 1, b, False
+    return b - 1, a, True
+
+
+def read_blast_tab(path):
+    """12-column blast tabular: kelp -d 2, blastn -outfmt 6, lastal BlastTab."""
+    with open(path) as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            c = line.rstrip("\n").split("\t")
+            qs, qe, qflip = _ordered(int(c[6]), int(c[7]))
+            ss, se, sflip = _ordered(int(c[8]), int(c[9]))
+            strand = "-" if qflip != sflip else "+"
+            yield Hit(first_word(c[0]), qs, qe, first_word(c[1]), ss, se,
+                      strand, float(c[10]))
+
+
+# lastz is run with target = subject, query = query and this field list
+LASTZ_FIELDS = "name1,zstart1,end1,name2,strand2,zstart2+,end2+,score"
+
+
+def read_lastz(path):
+    with open(path) as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            c = line.rstrip("\n").split("\t")
+            yield Hit(first_word(c[3]), int(c[5]), int(c[6]),
+                      first_word(c[0]), int(c[1]), int(c[2]), c[4], None)
+
+
+def read_paf(path):
+    with open(path) as f:
+        for line in f:
+            if not line.strip():
+                continue
+            c = line.rstrip("\n").split("\t")
+            yield Hit(first_word(c[0]), int(c[2]), int(c[3]),
+                      first_word(c[5]), int(c[7]), int(c[8]), c[4], None)
+
+
+READERS = {"blasttab": read_blast_tab, "lastz": read_lastz, "paf": read_paf}
+
+
+def fasta_lengths(path):
+    """Chunk lengths by first word of the header, in file order."""
+    lengths = collections.OrderedDict()
+    name = None
+    with open(path) as f:
+        for line in f:
+            if line[:1] in (">", "#", ":"):
+                name = first_word(line[1:].strip())
+                lengths[name] = 0
+            elif name is not None:
+                lengths[name] += len(line.strip())
+    return lengths
+
+
+def union_length(intervals):
+    total = 0
+    end = -1
+    for s, e in sorted(intervals):
+        if e <= end:
+            continue
+        total += e - max(s, end)
+        end = e
+    return total
+
+
+def is_trivial(h):
+    # the chunk against itself on its own diagonal
+    return h.qname == h.sname and h.strand == "+" and abs(h.qs - h.ss) < 16
+
+
+def passes(h, emax):
+    return h.evalue is None or h.evalue <= emax
+
+
+def coverage(hits, lengths, self_cmp, emax=EMAX):
+    per_chunk = collections.defaultdict(list)
+    for h in hits:
+        if not passes(h, emax):
+            continue
+        if self_cmp:
+            if is_trivial(h):
+                continue
+            per_chunk[h.sname].append((h.ss, h.se))
+        per_chunk[h.qname].append((h.qs, h.qe))
+    covered = sum(union_length(v) for k, v in per_chunk.items()
+                  if k in lengths)
+    return covered, sum(lengths.values())
+
+
+def read_truth(path):
+    regions = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            c = line.split("\t")
+            regions.append((c[1], int(c[2]), int(c[3]), c[4], int(c[5]),
+                            int(c[6]), c[7].strip()))
+    return regions
+
+
+def overlap(a0, a1, b0, b1):
+    return max(0, min(a1, b1) - max(a0, b0))
+
+
+def recovered(hits, regions, emax=EMAX):
+    """Return (regions found, spurious alignments) for a simulated pair."""
+    good = [h for h in hits if passes(h, emax)]
+    found = 0
+    for qn, q0, q1, sn, s0, s1, strand in regions:
+        for h in good:
+            if (h.qname == qn and h.sname == sn and h.strand == strand
+                    and 2 * overlap(h.qs, h.qe, q0, q1) >= q1 - q0
+                    and 2 * overlap(h.ss, h.se, s0, s1) >= s1 - s0):
+                found += 1
+                break
+    spurious = sum(1 for h in good
+                   if not any(overlap(h.qs, h.qe, r[1], r[2]) > 0
+                              for r in regions))
+    return found, spurious
+
+
+def score(fmt, output, query, self_cmp=False, truth=None):
+    hits = list(READERS[fmt](output))
+    res = {"alignments": len(hits),
+           "with_evalues": fmt == "blasttab",
+           "alignments_emax": sum(1 for h in hits if passes(h, EMAX))}
+    cov, total = coverage(hits, fasta_lengths(query), self_cmp)
+    res["covered"] = cov
+    res["query_bases"] = total
+    if truth:
+        regions = read_truth(truth)
+        found, spurious = recovered(hits, regions)
+        res["regions"] = len(regions)
+        res["recovered"] = found
+        res["spurious"] = spurious
+    return res
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("format", choices=sorted(READERS))
+    ap.add_argument("output")
+    ap.add_argument("query")
+    ap.add_argument("--self", action="store_true", dest="self_cmp")
+    ap.add_argument("--truth")
+    a = ap.parse_args()
+    print(json.dumps(score(a.format, a.output, a.query, a.self_cmp, a.truth)))
+
+
+if __name__ == "__main__":
+    main()
