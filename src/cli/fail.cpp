@@ -7,8 +7,15 @@
 
 void flush_all() { std::fflush(nullptr); }
 
+#ifdef KELP_FUZZING
+bool gv_exit_throws = false;
+#endif
+
 void exit_flushed(int status) {
   flush_all();
+#ifdef KELP_FUZZING
+  if (gv_exit_throws) throw KelpExit{status};
+#endif
   _exit(status);
 }
 

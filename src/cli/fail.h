@@ -8,6 +8,15 @@ void flush_all();
 // Flush, then end the process at once (no destructors run under live threads).
 [[noreturn]] void exit_flushed(int status);
 
+#ifdef KELP_FUZZING
+// Fuzz harnesses run many inputs in one process: once armed, an exit throws
+// this instead of ending the process. Only the fuzz build has it.
+struct KelpExit {
+  int status;
+};
+extern bool gv_exit_throws;
+#endif
+
 // "* Allocation Error :"<variable>", function "<function>"\n", exit 1.
 // `function` is written as given, e.g. "CreateData()" or "\"Assemble\"()".
 [[noreturn]] void fail_allocation(const char* variable, const char* function);

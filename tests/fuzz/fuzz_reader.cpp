@@ -1,0 +1,169 @@
+// libFuzzer target for the multi-FASTA reader. Each input is written to a
+// file and read with CreateData. Besides memory errors it checks the result
+// against a direct reading of the bytes: which inputs must fail, and, for the
+// others, the chunk table, the letters, the names and the counts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/fail.h"
+#include "sandbox.h"
+#include "seq/fasta.h"
+
+namespace {
+
+const char kName[] = "input.fa";
+
+struct Chunk {
+  std::string name;
+  std::string letters;  // letter codes
+};
+
+struct Expected {
+  bool fails = false;
+  std::vector<Chunk> chunks;
+  std::string all_letters;    // every accepted letter, in file order
+  std::vector<size_t> resets;  // offsets in all_letters where a header reset the words
+};
+
+bool header_char(unsigned char c) { return c == '>' || c == '#' || c == ':'; }
+bool line_end(unsigned char c) { return c == '\n' || c == '\r'; }
+
+Expected read_directly(const uint8_t* d, size_t n) {
+  Expected e;
+  std::vector<Chunk> raw;
+  bool column1 = true;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = d[i];
+    if (line_end(c)) {
+      column1 = true;
+    } else if (header_char(c)) {
+      if (!column1) {
+        e.fails = true;
+        return e;
+      }
+      Chunk k;
+      size_t j = i + 1;
+      for (; j < n && !line_end(d[j]); ++j)
+        if (k.name.size() < 1024) k.name.push_back(d[j] == ' ' || d[j] == '\t' ? '_' : (char)d[j]);
+      i = j;  // the line end (or the end) closes the header
+      raw.push_back(k);
+      e.resets.push_back(e.all_letters.size());
+    } else {
+      column1 = false;
+      const int code = letter_code(c);
+      if (code >= 0) {
+        e.all_letters.push_back((char)code);
+        if (!raw.empty()) raw.back().letters.push_back((char)code);
+      }
+    }
+  }
+  if (e.all_letters.empty()) {
+    e.fails = true;
+    return e;
+  }
+  for (Chunk& k : raw)
+    if (!k.letters.empty()) e.chunks.push_back(k);
+  if (e.chunks.empty()) e.chunks.push_back(Chunk{kName, e.all_letters});
+  return e;
+}
+
+// Base value of an A/C/G/T/U code, -1 for the other letters.
+int base_of(char code) {
+  switch (code & 15) {
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return 2;
+    case 3: case 7: return 3;
+    default: return -1;
+  }
+}
+
+void count(const std::string& letters, size_t from, size_t to, int32_t* bases, int32_t* tri) {
+  int w0 = -1, w1 = -1;
+  for (size_t i = from; i < to; ++i) {
+    const int x = base_of(letters[i]);
+    if (x < 0) continue;
+    bases[x] += 1;
+    if (w0 >= 0) tri[16 * w0 + 4 * w1 + x] += 1;
+    w0 = w1;
+    w1 = x;
+  }
+}
+
+[[noreturn]] void mismatch(const char* what) {
+  std::fprintf(stderr, "reader result differs from the input: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sandbox_enter();
+  gv_exit_throws = true;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
+  sandbox_write_file(kName, bytes, n);
+  SeqData s;
+  int32_t basecount[4] = {0, 0, 0, 0};
+  int32_t tricount[64] = {};
+  int status = -1;
+  try {
+    CreateData(kName, &s.data, &s.size, &s.nbchunks, &s.chunkname, &s.chunksize, &s.chunkstart,
+               basecount, tricount);
+  } catch (const KelpExit& x) {
+    status = x.status;
+  }
+  sandbox_close_streams();
+
+  const Expected e = read_directly(bytes, n);
+  if (status >= 0) {
+    if (!e.fails) mismatch("a valid file was refused");
+    if (status != 1) mismatch("an input error did not exit 1");
+    return 0;
+  }
+  if (e.fails) mismatch("an invalid file was accepted");
+
+  if (s.nbchunks != (int32_t)e.chunks.size()) mismatch("chunk count");
+  int32_t start = 0;
+  for (int32_t j = 0; j < s.nbchunks; ++j) {
+    const Chunk& k = e.chunks[j];
+    if (s.chunkstart[j] != start) mismatch("chunk start");
+    if (s.chunksize[j] != (int32_t)k.letters.size()) mismatch("chunk size");
+    if (std::memcmp(s.data + start, k.letters.data(), k.letters.size()) != 0)
+      mismatch("chunk letters");
+    // A NUL byte in a header ends the name as every later stage sees it.
+    if (std::strcmp(s.chunkname[j], k.name.c_str()) != 0) mismatch("chunk name");
+    start += s.chunksize[j];
+  }
+
+  // Letters before the first header may or may not count in the totals, but
+  // size and counts must agree on one of the two readings.
+  const int32_t all = (int32_t)e.all_letters.size();
+  int32_t b_all[4] = {}, t_all[64] = {}, b_chunks[4] = {}, t_chunks[64] = {};
+  size_t from = 0;
+  for (size_t r : e.resets) {
+    count(e.all_letters, from, r, b_all, t_all);
+    from = r;
+  }
+  count(e.all_letters, from, e.all_letters.size(), b_all, t_all);
+  for (const Chunk& k : e.chunks) count(k.letters, 0, k.letters.size(), b_chunks, t_chunks);
+  const bool as_all = s.size == all && std::memcmp(basecount, b_all, sizeof b_all) == 0 &&
+                      std::memcmp(tricount, t_all, sizeof t_all) == 0;
+  const bool as_chunks = s.size == start && std::memcmp(basecount, b_chunks, sizeof b_chunks) == 0 &&
+                         std::memcmp(tricount, t_chunks, sizeof t_chunks) == 0;
+  if (!as_all && !as_chunks) mismatch("size, base or trinucleotide counts");
+
+  for (int32_t j = 0; j < s.nbchunks; ++j)
+    if (s.chunkname[j] != kName) std::free(s.chunkname[j]);
+  std::free(s.chunkname);
+  std::free(s.chunksize);
+  std::free(s.chunkstart);
+  std::free(s.data);
+  return 0;
+}
