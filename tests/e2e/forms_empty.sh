@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# No alignment at all: forms 2, 3 and 4 still write their header line, the
+# other forms write nothing.
+set -u
+kelp=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+printf '%s\n' \
+  '# Fields: Query id, Subject id, % identity, alignment length, mismatches, gap openings, q. start, q. end, s. start, s. end, e-value, bit score' \
+  >"$tmp/h2"
+printf '# q. start,\tq. end,\ts. start,\ts. end,\tq. length,\ts.length,\tf/r\tbit score\te-value\n' >"$tmp/h3"
+printf '# s. id,\ts. start,\ts. end,\tstrand,\tq. start,\tq. end,\tbit score\te-value\t%%identity\n' >"$tmp/h4"
+: >"$tmp/h0"; : >"$tmp/h1"; : >"$tmp/h5"
+status=0
+for form in 0 1 2 3 4 5; do
+  "$kelp" -d "$form" data/forms_unrelated_q.fa data/forms_unrelated_s.fa >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  [ "$rc" -eq 0 ] || { echo "form $form: exit status $rc"; cat "$tmp/err"; status=1; }
+  cmp -s "$tmp/out" "$tmp/h$form" || {
+    echo "form $form: unexpected output:"; cat -A "$tmp/out" | head -5; status=1; }
+done
+exit $status
