@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "align/engine.h"
@@ -304,6 +306,62 @@ TEST_F(Traceback, BordersNeedLettersOnBothSides) {
   EXPECT_EQ(n.gap_bases1, 2);
   EXPECT_EQ(n.gap_opens1, 2);
   EXPECT_EQ(n.transitions + n.transversions, 0);
+}
+
+TEST_F(Traceback, WideRegionBeyondTheKeptTables) {
+  // 4000 letters against 1000 of their middle: two gap runs of 1500.
+  std::mt19937 rng(7);
+  std::vector<uint8_t> s1(4000);
+  for (auto& c : s1) c = uint8_t(rng() % 4);
+  std::vector<uint8_t> s2(s1.begin() + 1500, s1.begin() + 2500);
+  MA m = blank();
+  uint32_t sq = 0xFC000000u, ss = sq, sm = sq;
+  alignment_SG_stats_Border_noflush(s1.data(), 0, 4000, s2.data(), 0, 1000, sq, ss, sm, &m, &f);
+  EXPECT_EQ(m.gaps, 3000);
+  EXPECT_EQ(m.gap_bases1, 3000);
+  EXPECT_EQ(m.gap_opens1, 2);
+  EXPECT_EQ(m.transitions + m.transversions, 0);
+  EXPECT_EQ(tri_total(f.tri1), 998);
+}
+
+TEST_F(Traceback, TwoWorkersAtOnceCountTheSame) {
+  // The strand workers realign concurrently, each with its own Feature.
+  std::mt19937 rng(11);
+  std::vector<uint8_t> s1(3000), s2;
+  for (auto& c : s1) c = uint8_t(rng() % 4);
+  s2 = s1;
+  for (size_t k = 50; k < s2.size(); k += 97) s2[k] = uint8_t((s2[k] + 1) % 4);
+  s2.erase(s2.begin() + 1000, s2.begin() + 1003);
+  Anchors a{{0, 0, 40}, {1500, 1497, 40}, {2900, 2897, 40}};
+  auto run = [&](Feature* g, int32_t** rows, MA* out) {
+    g->tripairs = rows;
+    for (int k = 0; k < 20; ++k) {
+      *out = make_ma(a, 0, 0, 2940, 2937);
+      alignment_stats_MA(s1.data(), s2.data(), out, g);
+    }
+  };
+  Feature g1, g2;
+  std::vector<int32_t> c1(64 * 64), c2(64 * 64);
+  int32_t* r1[64];
+  int32_t* r2[64];
+  for (int k = 0; k < 64; ++k) {
+    r1[k] = c1.data() + 64 * k;
+    r2[k] = c2.data() + 64 * k;
+  }
+  MA m1, m2, m0;
+  std::thread t1(run, &g1, r1, &m1), t2(run, &g2, r2, &m2);
+  t1.join();
+  t2.join();
+  m0 = make_ma(a, 0, 0, 2940, 2937);
+  alignment_stats_MA(s1.data(), s2.data(), &m0, &f);
+  for (const MA* m : {&m1, &m2}) {
+    EXPECT_EQ(m->gaps, m0.gaps);
+    EXPECT_EQ(m->gap_opens1, m0.gap_opens1);
+    EXPECT_EQ(m->transitions + m->transversions, m0.transitions + m0.transversions);
+  }
+  EXPECT_EQ(m0.gaps, 3);
+  EXPECT_EQ(m0.transitions + m0.transversions, 30);
+  EXPECT_EQ(c1, c2);
 }
 
 }  // namespace
