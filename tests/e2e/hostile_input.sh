@@ -47,8 +47,8 @@ expect "CRLF line numbers" 1 none.txt exp.err
 # A directory given as the input file.
 mkdir dir.fa
 run dir.fa
-[ "$rc" -eq 1 ] && [ ! -s out ] && grep -q '^\* Error : ' err && ! grep -q -i 'sanitizer' err
-verdict "directory as input" $([ $? -eq 0 ] || echo "rc=$rc, stderr: $(head -c 300 err)")
+printf '* Error : unable to open "dir.fa": errno = 21 \n' >exp.err
+expect "directory as input" 1 none.txt exp.err
 
 # A file that does not exist, and one that cannot be read.
 run missing.fa
@@ -132,15 +132,11 @@ cmp -s name1024.out out || problems+=("results differ from the 1024-character na
 grep -q "^${long:0:1024}	" out || problems+=("name not found in the results")
 verdict "one-megabyte header" "${problems[@]}"
 
-# A stream that cannot be read twice (a pipe): refused, or read correctly.
+# A stream that cannot be read twice (a pipe) is refused when the second
+# reading cannot start again from the beginning.
 cat clean.fa | timeout 300 "$kelp" -d 2 /dev/stdin >out 2>err
 rc=$?
-if [ $rc -eq 0 ]; then
-  cmp -s clean.out out
-  verdict "pipe as input (read)" $([ $? -eq 0 ] || echo "results differ from the file")
-else
-  [ $rc -eq 1 ] && [ ! -s out ] && grep -q '^\* Error : ' err
-  verdict "pipe as input (refused)" $([ $? -eq 0 ] || echo "rc=$rc, stderr: $(head -c 300 err)")
-fi
+printf '* Error : unable to read "/dev/stdin": errno = 29 \n' >exp.err
+expect "pipe as input" 1 none.txt exp.err
 
 finish
