@@ -1,5 +1,6 @@
 #include "report/sort.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -163,43 +164,67 @@ void filter_MA_list(Feature* f, const uint8_t* query, const uint8_t* data2,
 // ---------------------------------------------------------------------------
 // Radix sort.
 
-static void radix_pass(MA** head, MA** tail, uint32_t mask, ma_key_fn group) {
+// The block starting at `first`: that record alone, or the run of equal
+// group keys it starts.
+static MA* block_end(MA* first, ma_key_fn group) {
+  MA* last = first;
+  if (group) {
+    int32_t g = group(last);
+    while (last->next) {
+      const int32_t gn = group(last->next);
+      if (gn != g) break;
+      g = gn;
+      last = last->next;
+    }
+  }
+  return last;
+}
+
+// Bits 30..0 on which the classifying keys of a list's blocks differ.  A bit
+// on which they all agree splits nothing, so its pass would leave the list
+// as it is: such passes are skipped, and a list whose keys agree on every
+// remaining bit is finished.  (Blocks only merge when a pass reorders them,
+// so the blocks of a later pass are a subset of the ones counted here.)
+struct KeyBits {
+  uint32_t any = 0;
+  uint32_t all = 0xFFFFFFFFu;
+  void add(uint32_t k) {
+    any |= k;
+    all &= k;
+  }
+  uint32_t differing() const { return (any ^ all) & 0x7FFFFFFFu; }
+};
+
+// One pass on the highest differing bit, then the zeros and the ones
+// recursively on the lower bits; the ones come first.
+static void radix_pass(MA** head, MA** tail, uint32_t bits, ma_key_fn group) {
+  if (bits == 0) return;
+  const uint32_t mask = std::bit_floor(bits);
   MA* ones = nullptr;
   MA* ones_tail = nullptr;
   MA* zeros = nullptr;
   MA* zeros_tail = nullptr;
+  KeyBits ones_keys, zeros_keys;
   MA* cur = *head;
   while (cur) {
-    // The block: cur alone, or the run of equal group keys it starts.
-    MA* last = cur;
-    if (group) {
-      int32_t g = group(last);
-      while (last->next) {
-        const int32_t gn = group(last->next);
-        if (gn != g) break;
-        g = gn;
-        last = last->next;
-      }
-    }
+    MA* last = block_end(cur, group);
     MA* after = last->next;
-    if ((uint32_t)gp_sort_key(cur) & mask) {
+    const uint32_t key = (uint32_t)gp_sort_key(cur);
+    if (key & mask) {
       if (ones_tail) ones_tail->next = cur; else ones = cur;
       ones_tail = last;
+      ones_keys.add(key);
     } else {
       if (zeros_tail) zeros_tail->next = cur; else zeros = cur;
       zeros_tail = last;
+      zeros_keys.add(key);
     }
     cur = after;
   }
   if (ones_tail) ones_tail->next = nullptr;
   if (zeros_tail) zeros_tail->next = nullptr;
-  const uint32_t lower = mask / 2;
-  // A list of one block is already in order; stopping there keeps the
-  // recursion linear instead of descending through empty halves.
-  if (lower > 0) {
-    if (zeros && zeros->next) radix_pass(&zeros, &zeros_tail, lower, group);
-    if (ones && ones->next) radix_pass(&ones, &ones_tail, lower, group);
-  }
+  if (zeros) radix_pass(&zeros, &zeros_tail, zeros_keys.differing() & (mask - 1), group);
+  if (ones) radix_pass(&ones, &ones_tail, ones_keys.differing() & (mask - 1), group);
   if (ones) {
     *head = ones;
     ones_tail->next = zeros;
@@ -215,7 +240,17 @@ void radix_sort_MA(MA** head, MA** tail, uint32_t mask, int keep_runs) {
     *tail = nullptr;
     return;
   }
-  radix_pass(head, tail, mask, keep_runs ? gp_group_key : nullptr);
+  if (mask == 0) return;
+  const ma_key_fn group = keep_runs ? gp_group_key : nullptr;
+  KeyBits keys;
+  MA* last = *head;
+  for (MA* cur = *head; cur; cur = last->next) {
+    last = block_end(cur, group);
+    keys.add((uint32_t)gp_sort_key(cur));
+  }
+  *tail = last;
+  // Only the bits from `mask` down are examined.
+  radix_pass(head, tail, keys.differing() & (mask | (mask - 1)), group);
 }
 
 void sort_strand_MA(Feature* f) {

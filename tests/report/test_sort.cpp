@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,40 @@ TEST_F(SortTest, RadixDescendingStableUnsignedLow31Bits) {
   radix_sort_MA(&head, &tail, 1073741824u, 0);
   EXPECT_EQ(head, nullptr);
   EXPECT_EQ(tail, nullptr);
+}
+
+// Against a stable sort on the unsigned low 31 bits, descending: records
+// one by one, and blocks of distinct subject chunks by their first key.
+TEST_F(SortTest, RadixMatchesStableSortOnRandomKeys) {
+  set_sort(70);
+  std::mt19937 rng(7);
+  for (int keep_runs = 0; keep_runs < 2; ++keep_runs) {
+    for (int round = 0; round < 20; ++round) {
+      pool.store.clear();
+      std::vector<MA*> v;
+      std::vector<std::pair<uint32_t, std::vector<int>>> blocks;
+      const int n = 1 + (int)(rng() % 300);
+      for (int i = 0; i < n; ++i) {
+        // Few distinct keys (ties), some negative, some with high bits.
+        const int32_t keys[] = {(int32_t)(rng() % 8), -(int32_t)(rng() % 4), (int32_t)rng()};
+        const int32_t key = keys[rng() % 3];
+        const bool new_block = i == 0 || rng() % 3 == 0;
+        v.push_back(pool.make(i, key, (int32_t)blocks.size() - (new_block ? 0 : 1)));
+        if (!keep_runs || new_block) blocks.push_back({(uint32_t)key & 0x7FFFFFFFu, {}});
+        blocks.back().second.push_back(i);
+      }
+      std::stable_sort(blocks.begin(), blocks.end(),
+                       [](const auto& a, const auto& b) { return a.first > b.first; });
+      std::vector<int> want;
+      for (const auto& b : blocks) want.insert(want.end(), b.second.begin(), b.second.end());
+      MA* tail;
+      MA* head = link(v, &tail);
+      radix_sort_MA(&head, &tail, 1073741824u, keep_runs);
+      ASSERT_EQ(ids(head), want) << "keep_runs " << keep_runs << " round " << round;
+      EXPECT_EQ(tail->start1, want.back());
+      EXPECT_EQ(tail->next, nullptr);
+    }
+  }
 }
 
 TEST_F(SortTest, RadixKeepRunsMovesBlocksByFirstKey) {
