@@ -102,10 +102,12 @@ void band_fill(Band* bp, Border border, const uint8_t* s1, int32_t p, int32_t le
   int32_t* base;
   if (2 * cells <= kKeptCells) {
     if (tl_store.cells_cap < 2 * cells) {
-      void* q = std::realloc(tl_store.cells, kKeptCells * sizeof(int32_t));
+      size_t cap = tl_store.cells_cap ? tl_store.cells_cap : 4096;
+      while (cap < 2 * cells) cap *= 2;
+      void* q = std::realloc(tl_store.cells, cap * sizeof(int32_t));
       if (!q) fail_allocation("itable", "int_directtable()");
       tl_store.cells = static_cast<int32_t*>(q);
-      tl_store.cells_cap = kKeptCells;
+      tl_store.cells_cap = cap;
     }
     base = tl_store.cells;
   } else {
