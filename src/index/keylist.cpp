@@ -1,3 +1,148 @@
-// STUB: to be replaced by the real implementation.
+// Seed-key index of one stretch of letters: for every key, the sorted end
+// positions of its occurrences, with low-complexity and over-represented
+// keys left out.
 #include "index/keylist.h"
-int CreateKeyList(const uint8_t*, int32_t, int, int32_t**, size_t*, int32_t**, size_t*, Feature*) { return 0; }
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/fail.h"
+#include "cli/feature.h"
+#include "index/seeds.h"
+
+namespace {
+
+constexpr int32_t kNoOccurrence = -1;
+constexpr int32_t kExcluded = -2;
+
+// The care positions of a seed, in pattern order: true for '#', false for '@'.
+struct SeedShape {
+  bool hash[32];
+  int32_t care = 0;
+};
+
+SeedShape seed_shape(int s) {
+  SeedShape shape{};
+  for (const char* c = gp_motif[s]; *c; ++c)
+    // -p keeps weights (hence care counts) within KELP_MAX_SEED_WEIGHT.
+    if ((*c == '#' || *c == '@') && shape.care < 32) shape.hash[shape.care++] = *c == '#';
+  return shape;
+}
+
+// Marks the key of every word that holds base a or base b at each care
+// position. A '@' position only reads the purine/pyrimidine bit, so when a
+// and b share it the two choices give one key and are walked once: the walk
+// then costs at most one step per distinct key.
+void exclude_words(const SeedShape& shape, int32_t pos, uint32_t key, uint32_t a, uint32_t b,
+                   int32_t* first) {
+  if (pos == shape.care) {
+    first[key] = kExcluded;
+    return;
+  }
+  if (shape.hash[pos]) {
+    exclude_words(shape, pos + 1, key * 4 + a, a, b, first);
+    if (b != a) exclude_words(shape, pos + 1, key * 4 + b, a, b, first);
+  } else {
+    exclude_words(shape, pos + 1, key * 2 + (a & 1), a, b, first);
+    if ((b & 1) != (a & 1)) exclude_words(shape, pos + 1, key * 2 + (b & 1), a, b, first);
+  }
+}
+
+// Class of a count c: the smallest j >= 0 with c <= 2^(j+1) - 1.
+int count_class(int32_t c) { return c <= 1 ? 0 : std::bit_width((uint32_t)c) - 1; }
+
+}  // namespace
+
+int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out, size_t* first_size,
+                  int32_t** listcompress_out, size_t* listcompress_size, Feature* f) {
+  const int32_t weight = gp_seed_weight[s];
+  const int32_t span = gp_seed_span[s];
+  const size_t N = (size_t)1 << weight;
+
+  int32_t* bucklet = static_cast<int32_t*>(xcalloc(N, sizeof(int32_t), "bucklet", "CreateKeyList()"));
+  int32_t* first =
+      static_cast<int32_t*>(xmalloc((N + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
+  std::memset(first, 0xff, N * sizeof(int32_t));  // every byte 0xff: -1
+  int32_t* count = static_cast<int32_t*>(xcalloc(N, sizeof(int32_t), "count", "CreateKeyList()"));
+  int32_t* list =
+      static_cast<int32_t*>(xmalloc(((size_t)L + 1) * sizeof(int32_t), "list", "CreateKeyList()"));
+  std::memset(list, 0xff, ((size_t)L + 1) * sizeof(int32_t));
+
+  // Words of at most two distinct bases at the care positions.
+  const SeedShape shape = seed_shape(s);
+  if (weight >= 12)
+    for (uint32_t b = 0; b < 4; ++b) exclude_words(shape, 0, 0, b, b, first);
+  if (weight >= 16) {
+    static const uint32_t kPairs[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
+    for (const auto& p : kPairs) exclude_words(shape, 0, 0, p[0], p[1], first);
+  }
+
+  // Occurrences, each stored as the position just past its last letter.
+  int64_t total = 0;
+  for (int32_t i = 0; i + span <= L; ++i) {
+    uint32_t key;
+    if (!seed_key(s, letters + i, &key)) continue;
+    if (first[key] == kExcluded) continue;
+    const int32_t q = i + span;
+    if (first[key] == kNoOccurrence)
+      first[key] = q;
+    else
+      list[bucklet[key]] = q;
+    bucklet[key] = q;
+    count[key] += 1;
+    total += 1;
+  }
+  std::free(bucklet);
+
+  // Trimming: cut the highest count classes whose keys, taken together,
+  // stay below (gp_trim + 1e-32) * sqrt(N) in number.
+  int64_t h[32] = {};
+  for (size_t k = 0; k < N; ++k) h[count_class(count[k])] += 1;
+  const double Nd = (double)N;
+  const double T = Nd * (1.0 - (gp_trim + 1e-32) / std::sqrt(Nd));
+  int cut = -1;
+  int64_t running = 0;
+  for (int j = 0; j < 32; ++j) {
+    running += h[j];
+    if ((double)running > T) {
+      cut = j;
+      break;
+    }
+  }
+  const int64_t cut_count = cut >= 0 ? ((int64_t)1 << (cut + 1)) - 1 : 0;
+  uint32_t removed = 0;
+  for (size_t k = 0; k < N; ++k) {
+    if (first[k] < 0) {
+      first[k] = kNoOccurrence;
+    } else if (cut >= 0 && count[k] > cut_count) {
+      first[k] = kNoOccurrence;
+      total -= count[k];
+      removed += 1;
+    }
+  }
+  if (f) f->keys_removed += removed;
+  std::free(count);
+
+  // Compression: the chains of `list` laid out key after key.
+  int32_t* listcompress = static_cast<int32_t*>(
+      xmalloc(((size_t)total + 1) * sizeof(int32_t), "listcompress", "CreateKeyList()"));
+  int32_t o = 0;
+  for (size_t k = 0; k < N; ++k) {
+    int32_t p = first[k];
+    first[k] = o;
+    while (p >= 0) {
+      listcompress[o++] = p;
+      p = list[p];
+    }
+  }
+  first[N] = o;
+  std::free(list);
+
+  *first_out = first;
+  *first_size = 4 * (N + 1);
+  *listcompress_out = listcompress;
+  *listcompress_size = 4 * ((size_t)total + 1);
+  return 0;
+}

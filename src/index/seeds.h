@@ -4,6 +4,9 @@
 #include "cli/params.h"
 #include "seq/fasta.h"
 
+// Heaviest seed accepted by -p, in bits: the index holds 2^weight keys.
+constexpr int32_t KELP_MAX_SEED_WEIGHT = 28;
+
 // The two default patterns, set at start-up (already normal and sorted).
 void SetDefaultSeeds();
 // -p / --pattern met in the argument loop: `option` is the option text,

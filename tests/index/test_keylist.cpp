@@ -1,0 +1,199 @@
+// Key index: occurrences, exclusion of low-complexity words, trimming,
+// layout of the compressed arrays.
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/feature.h"
+#include "index/keylist.h"
+#include "index_fixture.h"
+
+namespace {
+
+struct Index {
+  std::vector<int32_t> first;         // N + 1 entries
+  std::vector<int32_t> listcompress;  // total + 1 entries, the spare one included
+  size_t first_size = 0;
+  size_t listcompress_size = 0;
+
+  // Occurrence positions of `key`.
+  std::vector<int32_t> positions(uint32_t key) const {
+    return std::vector<int32_t>(listcompress.begin() + first[key],
+                                listcompress.begin() + first[key + 1]);
+  }
+};
+
+Index build(const std::string& letters, int s, Feature* f) {
+  const std::vector<uint8_t> x = codes(letters);
+  int32_t* first = nullptr;
+  int32_t* lc = nullptr;
+  Index r;
+  EXPECT_EQ(CreateKeyList(x.data(), (int32_t)x.size(), s, &first, &r.first_size, &lc,
+                          &r.listcompress_size, f),
+            0);
+  const size_t N = (size_t)1 << gp_seed_weight[s];
+  r.first.assign(first, first + N + 1);
+  const size_t total = (size_t)r.first[N];
+  EXPECT_EQ(r.first_size, 4 * (N + 1));
+  EXPECT_EQ(r.listcompress_size, 4 * (total + 1));
+  // The spare slot is never written: only the stored positions are read.
+  r.listcompress.assign(lc, lc + total);
+  std::free(first);
+  std::free(lc);
+  return r;
+}
+
+std::string random_dna(size_t n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += "ACGT"[g() % 4];
+  return s;
+}
+
+class KeyListTest : public SeedTableTest {
+ protected:
+  Feature f;
+  double saved_trim = gp_trim;
+  void TearDown() override {
+    gp_trim = saved_trim;
+    SeedTableTest::TearDown();
+  }
+};
+
+// Below 12 bits nothing is excluded, so every start with an indexable span
+// is stored under its key, in increasing order of end position.
+TEST_F(KeyListTest, StoresEveryOccurrenceByKeyInPositionOrder) {
+  ParsePatternOption("-p", "#@-#");
+  std::string letters = random_dna(400, 7);
+  letters[100] = 'N';  // covers starts 97..100, joker position included
+  letters[250] = 'n';
+  const Index idx = build(letters, 0, &f);
+
+  std::map<uint32_t, std::vector<int32_t>> expected;
+  const std::vector<uint8_t> x = codes(letters);
+  for (int32_t i = 0; i + 4 <= (int32_t)x.size(); ++i) {
+    if ((i >= 97 && i <= 100) || (i >= 247 && i <= 250)) continue;
+    // '#' two bits, '@' the low bit, '-' nothing.
+    const uint32_t key = ((uint32_t)nucleotide_value[x[i]] << 3) |
+                         ((uint32_t)(nucleotide_value[x[i + 1]] & 1) << 2) |
+                         (uint32_t)nucleotide_value[x[i + 3]];
+    expected[key].push_back(i + 4);
+  }
+  size_t total = 0;
+  for (uint32_t k = 0; k < 32; ++k) {
+    EXPECT_EQ(idx.positions(k), expected[k]) << "key " << k;
+    total += expected[k].size();
+  }
+  EXPECT_EQ((size_t)idx.first[32], total);
+  EXPECT_EQ(f.keys_removed, 0u);
+}
+
+TEST_F(KeyListTest, OccurrenceAtZeroIsStoredAsSpan) {
+  ParsePatternOption("-p", "#--#");
+  const Index idx = build("ACGTTTTT", 0, &f);
+  EXPECT_EQ(idx.positions(0b0011), std::vector<int32_t>{4});  // A..T from 0
+}
+
+TEST_F(KeyListTest, StretchShorterThanTheSpanHasNoOccurrence) {
+  // The default first seed: span 12, 18 bits.
+  const Index idx = build("ACGTACGTACG", 0, &f);
+  EXPECT_EQ(idx.first_size, 4u * ((1u << 18) + 1));
+  EXPECT_EQ(idx.listcompress_size, 4u);
+  for (int32_t v : idx.first) ASSERT_EQ(v, 0);
+}
+
+struct ExclusionCase {
+  const char* pattern;
+  const char* word;  // one span's worth of letters
+  bool indexed;
+};
+
+class Exclusion : public KeyListTest, public ::testing::WithParamInterface<ExclusionCase> {};
+
+TEST_P(Exclusion, LowComplexityWordsAreNotIndexed) {
+  const ExclusionCase& c = GetParam();
+  ParsePatternOption("-p", c.pattern);
+  const Index idx = build(c.word, 0, &f);
+  EXPECT_EQ(idx.first[(size_t)1 << gp_seed_weight[0]], c.indexed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Exclusion,
+    ::testing::Values(
+        // Below 12 bits: nothing excluded.
+        ExclusionCase{"#####", "AAAAA", true},
+        ExclusionCase{"#####@", "AAAAAG", true},
+        // 12 to 15 bits: only the four homopolymer words.
+        ExclusionCase{"######", "CCCCCC", false},
+        ExclusionCase{"######", "TTTTTT", false},
+        ExclusionCase{"######", "ACACAC", true},
+        ExclusionCase{"###-###", "GGGAGGG", false},  // the joker is not read
+        ExclusionCase{"######@", "AAAAAAG", false},  // '@' reads G as A
+        ExclusionCase{"######@", "AAAAAAC", true},
+        // 16 bits and more: every word over at most two bases.
+        ExclusionCase{"########", "ACACACAC", false},
+        ExclusionCase{"########", "GTTGTGTT", false},
+        ExclusionCase{"########", "AGAGAGAG", false},
+        ExclusionCase{"########", "ATTTTTTT", false},
+        ExclusionCase{"########", "ACGAAAAA", true},
+        ExclusionCase{"#######@@", "CCCCCCCAG", false},  // '@' classes fit A or C
+        ExclusionCase{"#######@@", "ACACACAGT", false},
+        // A and G are both purines: they cannot give the pyrimidine bits.
+        ExclusionCase{"#######@@", "AGAGAGACT", true},
+        ExclusionCase{"#######@@", "ACGAAAAAA", true},
+        // Both default seeds.
+        ExclusionCase{"###-#@-##@##", "ACAACAGCAACA", false},
+        ExclusionCase{"###-#@-##@##", "ACGTACGTACGT", true},
+        ExclusionCase{"###--#-#--#-###", "GTTCCGATCCGATGT", false},  // G, T at care places
+        ExclusionCase{"###--#-#--#-###", "GTACCGACCGTTGGG", true}));
+
+// Seed "##" (16 keys) over AAAA followed by nine C: key AA is seen 3 times
+// (class 1), AC once (class 0), CC 8 times (class 3), the 13 others never
+// (class 0); h = {14, 1, 0, 1}. The threshold is 16 (1 - t / 4) = 16 - 4t:
+//   t = 0.1: T = 15.6, reached only at class 3: nothing is cut;
+//   t = 0.25: T = 15 exactly; class 0 sums to 15, not above: nothing is cut;
+//   t = 0.4: T = 14.4, cut at class 1: counts above 3 go (CC);
+//   t = 0.6: T = 13.6, cut at class 0: counts above 1 go (AA, CC);
+//   t = 1e100: T far below 0: cut at class 0 as well.
+struct TrimCase {
+  double trim;
+  uint32_t removed;
+  int32_t kept_occurrences;
+};
+
+class Trimming : public KeyListTest, public ::testing::WithParamInterface<TrimCase> {};
+
+TEST_P(Trimming, RemovesTheMostFrequentClasses) {
+  const TrimCase& c = GetParam();
+  ParsePatternOption("-p", "##");
+  gp_trim = c.trim;
+  f.keys_removed = 5;  // the count accumulates over calls
+  const Index idx = build("AAAACCCCCCCCC", 0, &f);
+  EXPECT_EQ(f.keys_removed, 5 + c.removed);
+  EXPECT_EQ(idx.first[16], c.kept_occurrences);
+  EXPECT_EQ(idx.positions(1), std::vector<int32_t>{5});  // AC always stays
+  // CC is the first key to go.
+  EXPECT_EQ(idx.positions(5).size(), c.removed == 0 ? 8u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Trimming,
+                         ::testing::Values(TrimCase{0.0, 0, 12}, TrimCase{0.1, 0, 12},
+                                           TrimCase{0.25, 0, 12}, TrimCase{0.4, 1, 4},
+                                           TrimCase{0.6, 2, 1}, TrimCase{1e100, 2, 1}));
+
+// With 18 bits the default trim allows fewer than one key (R = 0.51): a
+// sequence made of one repeated unit keeps all its keys.
+TEST_F(KeyListTest, DefaultTrimRemovesNothingWithTheDefaultSeeds) {
+  const std::string unit = random_dna(300, 11);
+  std::string letters;
+  for (int i = 0; i < 40; ++i) letters += unit;
+  for (int s = 0; s < 2; ++s) {
+    const Index idx = build(letters, s, &f);
+    EXPECT_GT(idx.first[1 << 18], 0);
+  }
+  EXPECT_EQ(f.keys_removed, 0u);
+}
+
+}  // namespace
