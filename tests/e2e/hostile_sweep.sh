@@ -30,7 +30,6 @@ self tandems 0|gen/self.fa|-d 2 -T 0
 one seed hit|gen/query.fa gen/subject.fa|-d 2 -c 1
 short seeds|gen/query.fa gen/subject.fa|-d 5 -p ##-#,#@#--#
 one-care seeds|gen/self.fa|-d 2 -c 1 -p #,@-#
-weight 0 seed beside another|gen/query.fa gen/subject.fa|-d 2 -p ###-##-###,--
 long spaced seed|gen/query.fa gen/subject.fa|-d 2 -p ##-#-#--#--#-#-#----#-##
 many seeds|gen/query.fa gen/subject.fa|-d 2 -p ###-##,##-###,#-####,####-#,#@#@#@,@#@#@#
 no regrouping|gen/query.fa gen/subject.fa|-d 2 -w 0

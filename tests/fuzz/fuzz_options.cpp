@@ -1,7 +1,8 @@
 // libFuzzer target for the option parser. The input is split at line feeds
 // into at most 64 command-line words; the parameters are put back to their
 // start-up values before every input. The working folder holds two small
-// FASTA files, a.fa and b.fa, that the words may name.
+// FASTA files, a.fa and b.fa, that the words may name. Every '/' becomes '_'
+// so that -o can only create files inside that folder.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,7 @@ struct Snapshot {
   double mutations_fraction, indels_fraction, alpha_fraction;
   int32_t hitcriterion, win_min, win_max;
   double window;
-  char* motif[KELP_MAX_SEEDS];
+  std::string motif[KELP_MAX_SEEDS];
   int32_t seed_weight[KELP_MAX_SEEDS], seed_span[KELP_MAX_SEEDS], seed_count, span_min;
   int32_t substitution[32][32];
   int8_t not_indexable[32];
@@ -51,7 +52,7 @@ void save(Snapshot& s) {
   s.mutations_fraction = gp_mutations_fraction, s.indels_fraction = gp_indels_fraction;
   s.alpha_fraction = gp_alpha_fraction, s.hitcriterion = gp_hitcriterion;
   s.win_min = gp_win_min, s.win_max = gp_win_max, s.window = gp_window;
-  std::memcpy(s.motif, gp_motif, sizeof s.motif);
+  for (int i = 0; i < KELP_MAX_SEEDS; ++i) s.motif[i] = gp_motif[i] ? gp_motif[i] : "";
   std::memcpy(s.seed_weight, gp_seed_weight, sizeof s.seed_weight);
   std::memcpy(s.seed_span, gp_seed_span, sizeof s.seed_span);
   s.seed_count = gp_seed_count, s.span_min = gp_span_min;
@@ -72,7 +73,11 @@ void restore(const Snapshot& s) {
   gp_mutations_fraction = s.mutations_fraction, gp_indels_fraction = s.indels_fraction;
   gp_alpha_fraction = s.alpha_fraction, gp_hitcriterion = s.hitcriterion;
   gp_win_min = s.win_min, gp_win_max = s.win_max, gp_window = s.window;
-  std::memcpy(gp_motif, s.motif, sizeof s.motif);
+  // The seed table owns its patterns (malloc'd, replaced with free).
+  for (int i = 0; i < KELP_MAX_SEEDS; ++i) {
+    std::free(gp_motif[i]);
+    gp_motif[i] = s.motif[i].empty() ? nullptr : strdup(s.motif[i].c_str());
+  }
   std::memcpy(gp_seed_weight, s.seed_weight, sizeof s.seed_weight);
   std::memcpy(gp_seed_span, s.seed_span, sizeof s.seed_span);
   gp_seed_count = s.seed_count, gp_span_min = s.span_min;
@@ -147,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
       if (i < n || !w.empty()) words.push_back(w);
       w.clear();
     } else {
-      w.push_back((char)bytes[i]);
+      w.push_back(bytes[i] == '/' ? '_' : (char)bytes[i]);
     }
   }
   std::vector<char*> argv;
@@ -156,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
 
   restore(g_start);
   bool returned = false;
+  sandbox_begin();
   try {
     ParseArguments((int)words.size(), argv.data());
     returned = true;
@@ -163,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
     if (x.status != 0 && x.status != 1) std::abort();
   }
   if (returned) check_ranges();
-  sandbox_close_streams();
+  sandbox_end();
   sandbox_remove_files_except(kFiles, 2);
   return 0;
 }

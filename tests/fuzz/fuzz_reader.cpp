@@ -113,13 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
   int32_t basecount[4] = {0, 0, 0, 0};
   int32_t tricount[64] = {};
   int status = -1;
+  sandbox_begin();
   try {
     CreateData(kName, &s.data, &s.size, &s.nbchunks, &s.chunkname, &s.chunksize, &s.chunkstart,
                basecount, tricount);
   } catch (const KelpExit& x) {
     status = x.status;
   }
-  sandbox_close_streams();
+  sandbox_end();
 
   const Expected e = read_directly(bytes, n);
   if (status >= 0) {

@@ -7,6 +7,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 secs=${1:-30}
 jobs=${2:-1}
 build=${KELP_FUZZ_BUILD:-$root/build-fuzz}
+# The harnesses work in a folder of their own: every path given must be absolute.
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DKELP_FUZZ=ON -DKELP_TESTS=OFF >/dev/null

@@ -20,6 +20,7 @@ char g_root[4096];
 constexpr int kMaxOpen = 512;
 FILE* g_open[kMaxOpen];
 int g_nopen = 0;
+bool g_guarded = false;
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
   return std::remove(path);
@@ -29,12 +30,8 @@ void remove_root() {
   if (g_root[0]) nftw(g_root, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// Fuzzed names stay inside the folder: anything with a path separator is
-// refused as if it did not exist.
-bool allowed(const char* path) { return path[0] != '\0' && std::strchr(path, '/') == nullptr; }
-
 FILE* track(FILE* f) {
-  if (!f) return f;
+  if (!f || !g_guarded) return f;
   if (g_nopen == kMaxOpen) {
     __real_fclose(f);
     errno = EMFILE;
@@ -47,18 +44,10 @@ FILE* track(FILE* f) {
 }  // namespace
 
 extern "C" FILE* __wrap_fopen(const char* path, const char* mode) {
-  if (!allowed(path)) {
-    errno = ENOENT;
-    return nullptr;
-  }
   return track(__real_fopen(path, mode));
 }
 
 extern "C" FILE* __wrap_fopen64(const char* path, const char* mode) {
-  if (!allowed(path)) {
-    errno = ENOENT;
-    return nullptr;
-  }
   return track(__real_fopen64(path, mode));
 }
 
@@ -82,7 +71,10 @@ const char* sandbox_enter() {
   return g_root;
 }
 
-void sandbox_close_streams() {
+void sandbox_begin() { g_guarded = true; }
+
+void sandbox_end() {
+  g_guarded = false;
   while (g_nopen > 0) __real_fclose(g_open[--g_nopen]);
 }
 
