@@ -1,37 +1,567 @@
-// STUB: to be replaced by the real implementation.
+// Run parameters, the substitution matrix, the usage screen and the
+// argument loop.
 #include "cli/params.h"
-int32_t gp_display = 1, gp_reverse = 2, gp_lowercase = 0, gp_sort = 70, gp_sort_mode = 7;
-ma_key_fn gp_sort_key = nullptr, gp_group_key = nullptr;
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cli/driver.h"
+#include "cli/fail.h"
+#include "index/seeds.h"
+#include "report/sort.h"
+#include "seq/fasta.h"
+
+int32_t gp_display = 1;
+int32_t gp_reverse = 2;
+int32_t gp_lowercase = 0;
+int32_t gp_sort = 70;
+int32_t gp_sort_mode = 7;
+ma_key_fn gp_sort_key = nullptr;   // set at start-up from the sort tables
+ma_key_fn gp_group_key = nullptr;
 FILE* gp_output = nullptr;
-int32_t gp_tandems = 16, gp_nbO = 1000000, gp_nbs = 0, gp_matrix = 3;
+int32_t gp_tandems = 16;
+int32_t gp_nbO = 1000000;
+int32_t gp_nbs = 0;
+int32_t gp_matrix = 3;
 int32_t gp_costs[4] = {5, -4, -3, -4};
-int32_t gp_gap_open = -16, gp_gap_extend = -4;
+int32_t gp_gap_open = -16;
+int32_t gp_gap_extend = -4;
 int32_t** gp_substitution = nullptr;
-int32_t gp_max_cost = 0, gp_user_matrix = 0;
-double gp_lambda = -1.0, gp_k = -1.0;
+int32_t gp_max_cost = 0;
+int32_t gp_user_matrix = 0;
+double gp_lambda = -1.0;
+double gp_k = -1.0;
 int32_t gp_xdrop = 25;
-double gp_expectation = 10.0, gp_entropy = 2.8, gp_trim = 0.001;
-int32_t gp_mutations = 25, gp_indels = 8, gp_alpha = 5;
-double gp_mutations_fraction = 0.25, gp_indels_fraction = 0.08, gp_alpha_fraction = 0.05;
-int32_t gp_hitcriterion = 2, gp_win_min = 64, gp_win_max = 65536;
+double gp_expectation = 10.0;
+double gp_entropy = 2.8;
+double gp_trim = 0.001;
+int32_t gp_mutations = 25;
+int32_t gp_indels = 8;
+int32_t gp_alpha = 5;
+double gp_mutations_fraction = 0.25;
+double gp_indels_fraction = 0.08;
+double gp_alpha_fraction = 0.05;
+int32_t gp_hitcriterion = 2;
+int32_t gp_win_min = 64;
+int32_t gp_win_max = 65536;
 double gp_window = 16.0;
-int32_t gp_rho = 0, gp_delta = 0, gp_delta_rho = 0;
+int32_t gp_rho = 0;
+int32_t gp_delta = 0;
+int32_t gp_delta_rho = 0;
+
 char* gp_motif[KELP_MAX_SEEDS];
-int32_t gp_seed_weight[KELP_MAX_SEEDS], gp_seed_span[KELP_MAX_SEEDS];
-int32_t gp_seed_count = 0, gp_span_min = 0;
+int32_t gp_seed_weight[KELP_MAX_SEEDS];
+int32_t gp_seed_span[KELP_MAX_SEEDS];
+int32_t gp_seed_count = 0;
+int32_t gp_span_min = 0;
+
 double** gp_composition = nullptr;
 double** gp_pair_probabilities = nullptr;
 double** gp_word_probabilities = nullptr;
+
 char gp_filename[2][KELP_FILENAME_MAX];
 int32_t gp_nbfiles = 0;
+
 FILE* results_stream() { return gp_output ? gp_output : stdout; }
-int32_t** int_directtable(int32_t, int32_t) { return nullptr; }
-double** double_directtable(int32_t, int32_t) { return nullptr; }
-void FillSubstitutionMatrix() {}
-void InitParameters() {}
-void ParseArguments(int, char**) {}
-void ShowUsage() { __builtin_trap(); }
-void FatalArgumentError(const char*, const char*, const char*) { __builtin_trap(); }
-void ReadIntArgument(int, char**, int*, int32_t*, int32_t, int32_t) {}
-void ReadRealArgument(int, char**, int*, double*, double, double) {}
-void ReadIntPairArgument(int, char**, int*, int32_t*, int32_t, int32_t, int32_t*, int32_t, int32_t) {}
+
+namespace {
+
+// Built-in scoring sets: match, transversion, transition, other, gap open,
+// gap extend.
+const int32_t kScoringSets[5][6] = {
+    {1, -3, -2, -3, -8, -2},   {2, -3, -2, -3, -12, -4}, {3, -3, -2, -3, -16, -4},
+    {5, -4, -3, -4, -16, -4},  {5, -4, -2, -4, -16, -4},
+};
+
+// Codes 0..5 and 16..21: A, C, G, T, R, Y in either case.
+bool base_like(int code) { return (code & 15) < 6; }
+
+// |v| never overflows: the costs are kept within +-2147483647.
+void raise_max_cost(int32_t v) {
+  const int32_t a = v < 0 ? -v : v;
+  if (a > gp_max_cost) gp_max_cost = a;
+}
+
+// U and u score as T: copy column 3 / row 3, which row-major order has
+// already written.
+void copy_u_as_t(int i, int j) {
+  const bool ui = i == 7 || i == 23;
+  const bool uj = j == 7 || j == 23;
+  if (ui && uj)
+    gp_substitution[i][j] = gp_substitution[3][3];
+  else if (uj)
+    gp_substitution[i][j] = gp_substitution[i][3];
+  else if (ui)
+    gp_substitution[i][j] = gp_substitution[3][j];
+}
+
+void FillFullMatrix(const int32_t s[16]) {
+  for (int i = 0; i < 32; ++i)
+    for (int j = 0; j < 32; ++j) {
+      const int32_t v = base_like(i) && base_like(j) ? s[4 * (i % 4) + (j % 4)] : -gp_max_cost;
+      gp_substitution[i][j] = v;
+      raise_max_cost(v);
+      copy_u_as_t(i, j);
+    }
+}
+
+std::string quoted(const char* s) { return std::string("\"") + s + "\""; }
+
+[[noreturn]] void option_error(const char* option, const char* text) {
+  FatalArgumentError("\"", option, (std::string("\"") + text).c_str());
+}
+
+void write_usage(FILE* f) {
+  std::fputs("*  usage:\n"
+             "  kelp [options] { file.mfas | file1.mfas file2.mfas }\n"
+             "      -h       display this Help screen\n"
+             "      -d <int>    0 : Display alignment positions (kept for compatibility)\n"
+             "                  1 : Display alignment positions + alignments + stats (default)\n"
+             "                  2 : Display blast-like tabular output\n"
+             "                  3 : Display light tabular output (better for post-processing)\n"
+             "                  4 : Display BED file output\n"
+             "                  5 : Display PSL file output\n"
+             "      -r <int>    0 : process forward (query) strand\n"
+             "                  1 : process Reverse complement strand\n"
+             "                  2 : process both forward and Reverse complement strands (default)\n"
+             "      -o <str> Output file\n"
+             "      -l       mask Lowercase regions (seed algorithm only)\n"
+             "      -s <int> Sort according to\n"
+             "                  0 : alignment scores\n"
+             "                  1 : entropy\n"
+             "                  2 : mutual information (experimental)\n"
+             "                  3 : both entropy and score\n"
+             "                  4 : positions on the 1st file\n"
+             "                  5 : positions on the 2nd file\n"
+             "                  6 : alignment % id\n"
+             "                  7 : 1st file sequence % id\n"
+             "                  8 : 2nd file sequence % id\n"
+             "                  10-18 : (0-8) + sort by first fasta chunks first\n"
+             "                  20-28 : (0-8) + sort by second fasta chunks first\n"
+             "                  30-38 : (0-8) + sort by both first/second chunks first\n"
+             "                  40-48 : (10-18) + sort chunk results with (0-8) criterion (first fasta file)\n"
+             "                  50-58 : (20-28) + sort chunk results with (0-8) criterion (second fasta file)\n"
+             "                  60-68 : (30-38) + sort chunk results with (0-8) criterion (first fasta file)\n"
+             "                  70-75 : (30-38) + sort chunk results with (0-8) criterion (second fasta file)\n"
+             "                  80-85 : (30-38) + sort chunk results with (0-8) criterion (both fasta files)\n"
+             "      -v       display the current Version\n",
+             f);
+  const char* blank = "                                                                               \n";
+  std::fputs(blank, f);
+  std::fprintf(f, "      -M <int> select a scoring Matrix (default %ld):\n", (long)gp_matrix);
+  std::fputs("               [Match,Transversion,Transition],(Gopen,Gext)\n", f);
+  for (int m = 0; m < 5; ++m) {
+    const int32_t* r = kScoringSets[m];
+    std::fprintf(f, "%s%2ld : [%3ld,%3ld,%3ld],(%3ld,%3ld)", m % 2 == 0 ? "               " : "  ",
+                 (long)m, (long)r[0], (long)r[1], (long)r[2], (long)r[4], (long)r[5]);
+    if (m % 2 == 1 || m == 4) std::fputc('\n', f);
+  }
+  std::fputs("      -C <int>[,<int>[,<int>[,<int>]]]\n"
+             "               reset match/mismatch/transistion/other Costs (penalties)\n"
+             "               you can also give the 16 values of matrix (ACGT order)\n"
+             "      -G <int>,<int> reset Gap opening/extension penalties\n"
+             "      -L <real>,<real> reset Lambda and K parameters of Gumbel law\n",
+             f);
+  std::fprintf(f, "      -X <int>  Xdrop threshold score (default %ld)\n", (long)gp_xdrop);
+  std::fprintf(f, "      -E <int>  E-value threshold (default %1.2g)\n", gp_expectation);
+  std::fprintf(f,
+               "      -e <real> low complexity filter :\n"
+               "                minimal allowed Entropy of trinucleotide distribution\n"
+               "                ranging between 0 (no filter) and 6 (default %1.2f)\n",
+               gp_entropy);
+  std::fputs(blank, f);
+  std::fprintf(f, "      -O <int> limit number of Output alignments (default %ld)\n", (long)gp_nbO);
+  std::fprintf(f, "      -S <int> Select sequence from the first multi-fasta file (default %ld)\n",
+               (long)gp_nbs);
+  std::fputs("                 * use 0 to select the full first multi-fasta file\n"
+             "      -T <int> forbid aligning too close regions (e.g. Tandem repeats)\n",
+             f);
+  std::fprintf(f, "               valid for single sequence comparison only (default %ld bp)\n",
+               (long)gp_tandems);
+  std::fputs(blank, f);
+  std::fprintf(f,
+               "      -p <str> seed Pattern(s)\n"
+               "                 * use '#' for match\n"
+               "                 * use '@' for match or transition\n"
+               "                 * use '-' or '_' for joker\n"
+               "                 * use ',' for seed separator (max: %d seeds)\n"
+               "                 - example with one seed :\n"
+               "                    kelp file.fas -p  \"#@#--##--#-##@#\"\n"
+               "                 - example with two complementary seeds :\n"
+               "                    kelp file.fas -p \"##-#-#@#-##@-##,##@#--@--##-#--###\"\n"
+               "                 (default  \"",
+               KELP_MAX_SEEDS);
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    if (s > 0) std::fputc(',', f);
+    if (gp_motif[s]) std::fputs(gp_motif[s], f);
+  }
+  std::fputs("\")\n", f);
+  std::fprintf(f,
+               "      -c <int> seed hit Criterion : 1 or 2 seeds to consider a hit (default %ld)\n",
+               (long)gp_hitcriterion);
+  std::fputs(blank, f);
+  std::fprintf(f,
+               "      -t <real> Trim out over-represented seeds codes\n"
+               "                ranging between 0.0 (no trim) and +inf (default %1.2g)\n",
+               gp_trim);
+  std::fprintf(f, "      -a <int> statistical tolerance Alpha (%%) (default %ld%%)\n",
+               (long)gp_alpha);
+  std::fprintf(f, "      -i <int> Indel rate (%%)                  (default %ld%%)\n",
+               (long)gp_indels);
+  std::fprintf(f, "      -m <int> Mutation rate (%%)               (default %ld%%)\n",
+               (long)gp_mutations);
+  std::fputs(blank, f);
+  std::fprintf(f,
+               "      -W <int>,<int> Window <min,max> range for post-processing and grouping\n"
+               "                     alignments (default <%ld,%ld>)\n",
+               (long)gp_win_min, (long)gp_win_max);
+  std::fprintf(f,
+               "      -w <real> Window size coefficient for post-processing and grouping\n"
+               "                alignments (default %g)\n"
+               "                NOTE : -w 0 disables post-processing\n",
+               gp_window);
+}
+
+// The value argument of `option`, or the "found without ..." error.
+const char* next_argument(int argc, char** argv, int* index, const char* missing) {
+  const char* option = argv[*index];
+  if (*index + 1 >= argc) option_error(option, missing);
+  *index += 1;
+  return argv[*index];
+}
+
+// Decimal integer as strtol reads it: white space, sign, digits up to the
+// first other character, which `end` receives. A value beyond `long` is
+// clamped and reported as overflow.
+enum class LongRead { NoDigit, Overflow, Ok };
+
+LongRead read_long(const char* text, long* value, const char** end) {
+  char* e = nullptr;
+  errno = 0;
+  *value = std::strtol(text, &e, 10);
+  *end = e;
+  if (e == text) return LongRead::NoDigit;
+  return errno == ERANGE ? LongRead::Overflow : LongRead::Ok;
+}
+
+bool in_range(double v, double min, double max) { return v >= min && v <= max; }  // NaN fails
+
+void ReadCostsOption(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  const char* p = next_argument(argc, argv, index, " found without argument");
+  int32_t values[16];
+  int n = 0;
+  for (;;) {
+    if (n == 16) FatalArgumentError(" -", quoted(option).c_str(), " has too many arguments");
+    long v = 0;
+    const char* end = nullptr;
+    // The symmetric 32-bit range keeps every absolute value and negation
+    // of a cost defined.
+    if (read_long(p, &v, &end) != LongRead::Ok || v < -2147483647L || v > 2147483647L)
+      option_error(option, " is not followed by a list of integers");
+    values[n] = (int32_t)v;
+    if (n < 4) gp_costs[n] = (int32_t)v;
+    ++n;
+    if (*end != ',') break;
+    p = end + 1;
+  }
+  if (n == 16) {
+    FillFullMatrix(values);
+    gp_user_matrix = 1;
+    return;
+  }
+  if (n > 4) FatalArgumentError(" -", quoted(option).c_str(), " has an incorrect number of arguments");
+  if (gp_costs[0] < 0) {
+    warning("match costs are converted into positive value");
+    gp_costs[0] = -gp_costs[0];
+  }
+  if (gp_costs[1] > 0 || gp_costs[2] > 0 || gp_costs[3] > 0) {
+    warning("mismatch costs (transition/transversion/other) are converted into negative values");
+    for (int i = 1; i < 4; ++i)
+      if (gp_costs[i] > 0) gp_costs[i] = -gp_costs[i];
+  }
+  gp_user_matrix = 0;
+  if (n == 1) gp_costs[1] = gp_costs[2] = gp_costs[3] = -gp_costs[0];
+  if (n == 2) gp_costs[2] = gp_costs[3] = gp_costs[1];
+  if (n == 3) gp_costs[3] = gp_costs[1];
+  FillSubstitutionMatrix();
+}
+
+void ReadLambdaOption(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  const char* text = next_argument(argc, argv, index, " found without argument");
+  char* end = nullptr;
+  const double lambda = std::strtod(text, &end);
+  bool ok = end != text && *end == ',';
+  double k = 0.0;
+  if (ok) {
+    const char* second = end + 1;
+    k = std::strtod(second, &end);
+    ok = end != second;
+  }
+  if (!ok) option_error(option, " is not followed by an <real>,<real>");
+  if (!in_range(lambda, 1e-9, 1e9) || !in_range(k, 1e-9, 1e9))
+    option_error(option, " is followed by integers outside the range");
+  gp_lambda = lambda;
+  gp_k = k;
+}
+
+void ReadSortOption(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  int32_t code = 0;
+  ReadIntArgument(argc, argv, index, &code, 0, 89);
+  if (code % 10 == 9) option_error(option, " is followed by integers outside the range");
+  gp_sort = code;
+  gp_sort_mode = code / 10;
+  gp_sort_key = sort_criterion_keys[code % 10];
+  gp_group_key = sort_group_keys[gp_sort_mode];
+}
+
+void ReadOutputOption(int argc, char** argv, int* index) {
+  const char* name = next_argument(argc, argv, index, " found without filename");
+  FILE* f = std::fopen(name, "w");
+  if (!f) FatalArgumentError("Can't create file ", quoted(name).c_str(), "");
+  gp_output = f;
+}
+
+void ReadScoringSetOption(int argc, char** argv, int* index) {
+  int32_t m = 0;
+  ReadIntArgument(argc, argv, index, &m, 0, 4);
+  gp_matrix = m;
+  for (int i = 0; i < 4; ++i) gp_costs[i] = kScoringSets[m][i];
+  gp_gap_open = kScoringSets[m][4];
+  gp_gap_extend = kScoringSets[m][5];
+  gp_user_matrix = 0;
+  FillSubstitutionMatrix();
+}
+
+void ReadGapsOption(int argc, char** argv, int* index) {
+  ReadIntPairArgument(argc, argv, index, &gp_gap_open, -100000, 100000, &gp_gap_extend, -100000,
+                      100000);
+  if (gp_gap_open > 0 || gp_gap_extend > 0) {
+    warning("gaps costs are converted into negative values");
+    if (gp_gap_open > 0) gp_gap_open = -gp_gap_open;
+    if (gp_gap_extend > 0) gp_gap_extend = -gp_gap_extend;
+  }
+}
+
+void AddFileName(const char* name) {
+  if (gp_nbfiles == 2) FatalArgumentError("Too many files : ", quoted(name).c_str(), " is the third one ...");
+  // A longer name would have to be cut, and a cut name is another file.
+  if (std::strlen(name) >= (size_t)KELP_FILENAME_MAX)
+    FatalArgumentError("File name too long : more than 16383 characters", "", "");
+  char* slot = gp_filename[gp_nbfiles];
+  std::memcpy(slot, name, std::strlen(name) + 1);
+  FILE* f = std::fopen(slot, "r");
+  if (!f) FatalArgumentError("Can't open file ", quoted(slot).c_str(), "");
+  std::fclose(f);
+  gp_nbfiles += 1;
+}
+
+enum class Opt {
+  Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
+  Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
+  Alpha, Indels
+};
+
+struct OptionName {
+  const char* short_name;
+  const char* long_name;
+  Opt opt;
+};
+
+const OptionName kOptions[] = {
+    {"-h", "--help", Opt::Help},
+    {"-d", "--display", Opt::Display},
+    {"-r", "--reverse", Opt::Reverse},
+    {"-l", "--lowercase", Opt::Lowercase},
+    {"-s", "--sort", Opt::Sort},
+    {"-o", "--output", Opt::Output},
+    {"-T", "--Tandems", Opt::Tandems},
+    {"-O", "--nbO", Opt::NbO},
+    {"-S", "--nbs", Opt::Nbs},
+    {"-M", "--Matrix", Opt::Matrix},
+    {"-C", "--Costs", Opt::Costs},
+    {"-G", "--Gaps", Opt::Gaps},
+    {"-X", "--Xdrop", Opt::Xdrop},
+    {"-E", "--Expectation", Opt::Expectation},
+    {"-L", "--Lambda", Opt::Lambda},
+    {"-W", "--Windows", Opt::Windows},
+    {"-w", "--window", Opt::Window},
+    {"-p", "--pattern", Opt::Pattern},
+    {"-c", "--hitcriterion", Opt::HitCriterion},
+    {"-e", "--entropy", Opt::Entropy},
+    {"-t", "--trim", Opt::Trim},
+    {"-v", "--version", Opt::Version},
+    {"-m", "--mutations", Opt::Mutations},
+    {"-a", "--alpha", Opt::Alpha},
+    {"-i", "--indels", Opt::Indels},
+};
+
+void ApplyOption(Opt opt, int argc, char** argv, int* i) {
+  switch (opt) {
+    case Opt::Help:
+      write_usage(stderr);
+      exit_flushed(0);
+    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 5); break;
+    case Opt::Reverse: ReadIntArgument(argc, argv, i, &gp_reverse, 0, 2); break;
+    case Opt::Lowercase: gp_lowercase = 1; break;
+    case Opt::Sort: ReadSortOption(argc, argv, i); break;
+    case Opt::Output: ReadOutputOption(argc, argv, i); break;
+    case Opt::Tandems: ReadIntArgument(argc, argv, i, &gp_tandems, 0, 2147483647); break;
+    case Opt::NbO: ReadIntArgument(argc, argv, i, &gp_nbO, 1, 2147483647); break;
+    case Opt::Nbs: ReadIntArgument(argc, argv, i, &gp_nbs, 0, 2147483647); break;
+    case Opt::Matrix: ReadScoringSetOption(argc, argv, i); break;
+    case Opt::Costs: ReadCostsOption(argc, argv, i); break;
+    case Opt::Gaps: ReadGapsOption(argc, argv, i); break;
+    case Opt::Xdrop: ReadIntArgument(argc, argv, i, &gp_xdrop, 0, 100); break;
+    case Opt::Expectation: ReadRealArgument(argc, argv, i, &gp_expectation, 1e-100, 1e10); break;
+    case Opt::Lambda: ReadLambdaOption(argc, argv, i); break;
+    case Opt::Windows:
+      ReadIntPairArgument(argc, argv, i, &gp_win_min, 0, 2147483647, &gp_win_max, 0, 2147483647);
+      break;
+    case Opt::Window: ReadRealArgument(argc, argv, i, &gp_window, 0.0, 1e16); break;
+    case Opt::Pattern: {
+      const char* value = *i + 1 < argc ? argv[*i + 1] : nullptr;
+      ParsePatternOption(argv[*i], value);
+      *i += 1;
+      break;
+    }
+    case Opt::HitCriterion: ReadIntArgument(argc, argv, i, &gp_hitcriterion, 1, 2); break;
+    case Opt::Entropy: ReadRealArgument(argc, argv, i, &gp_entropy, 0.0, 6.0); break;
+    case Opt::Trim: ReadRealArgument(argc, argv, i, &gp_trim, 0.0, 1e100); break;
+    case Opt::Version:
+      std::fputs("version 1.14\n", stderr);
+      exit_flushed(0);
+    case Opt::Mutations: ReadIntArgument(argc, argv, i, &gp_mutations, 0, 99); break;
+    case Opt::Alpha: ReadIntArgument(argc, argv, i, &gp_alpha, 1, 99); break;
+    case Opt::Indels: ReadIntArgument(argc, argv, i, &gp_indels, 0, 100); break;
+  }
+}
+
+// One block: the row pointers, then the cells (aligned: both are 4 or 8
+// bytes and the pointers come first). Both table kinds share the message.
+template <typename T>
+T** direct_table(int32_t rows, int32_t cols) {
+  if (rows < 0 || cols < 0) fail_allocation("itable", "int_directtable()");
+  const size_t r = (size_t)rows, c = (size_t)cols;
+  size_t cells_bytes = 0, bytes = 0;
+  if (__builtin_mul_overflow(r * c, sizeof(T), &cells_bytes) ||
+      __builtin_add_overflow(cells_bytes, r * sizeof(T*) + 1, &bytes))
+    fail_allocation("itable", "int_directtable()");
+  char* block = static_cast<char*>(std::malloc(bytes));
+  if (!block) fail_allocation("itable", "int_directtable()");
+  T** table = reinterpret_cast<T**>(block);
+  T* cells = reinterpret_cast<T*>(block + r * sizeof(T*));
+  for (size_t i = 0; i < r; ++i) table[i] = cells + i * c;
+  return table;
+}
+
+}  // namespace
+
+int32_t** int_directtable(int32_t rows, int32_t cols) { return direct_table<int32_t>(rows, cols); }
+
+double** double_directtable(int32_t rows, int32_t cols) { return direct_table<double>(rows, cols); }
+
+void FillSubstitutionMatrix() {
+  for (int i = 0; i < 32; ++i)
+    for (int j = 0; j < 32; ++j) {
+      int32_t v = gp_costs[3];
+      if (base_like(i) && base_like(j)) {
+        if (i % 16 == j % 16)
+          v = gp_costs[0];
+        else if (i % 2 == j % 2)
+          v = gp_costs[2];
+        else
+          v = gp_costs[1];
+      }
+      gp_substitution[i][j] = v;
+      raise_max_cost(v);
+      copy_u_as_t(i, j);
+    }
+}
+
+void InitParameters() {
+  SetDefaultSeeds();
+  if (!gp_substitution) gp_substitution = int_directtable(32, 32);
+  FillSubstitutionMatrix();
+  // The key functions live in the sort tables of another module, so they
+  // are looked up here rather than in a static initialiser.
+  gp_sort_key = sort_criterion_keys[gp_sort % 10];
+  gp_group_key = sort_group_keys[gp_sort_mode];
+  InitProgressLocks();
+}
+
+void ParseArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] != '-') {
+      AddFileName(arg);
+      continue;
+    }
+    const OptionName* found = nullptr;
+    for (const OptionName& o : kOptions)
+      if (std::strcmp(arg, o.short_name) == 0 || std::strcmp(arg, o.long_name) == 0) {
+        found = &o;
+        break;
+      }
+    if (!found) option_error(arg, " is not a valid argument");
+    ApplyOption(found->opt, argc, argv, &i);
+  }
+  if (gp_nbfiles == 0) FatalArgumentError("No file found", " ... ", "give at least one file ...");
+  if (gp_lowercase == 1)
+    for (int c = 16; c < 32; ++c) not_indexable[c] = 1;
+  gp_mutations_fraction = gp_mutations / 100.0;
+  gp_indels_fraction = gp_indels / 100.0;
+  gp_alpha_fraction = gp_alpha / 100.0;
+}
+
+void ShowUsage() {
+  write_usage(stderr);
+  exit_flushed(1);
+}
+
+void FatalArgumentError(const char* text1, const char* text2, const char* text3) {
+  std::fprintf(stderr, "** ERROR:\n  %s%s%s\n", text1, text2, text3);
+  ShowUsage();
+}
+
+void ReadIntArgument(int argc, char** argv, int* index, int32_t* target, int32_t min, int32_t max) {
+  const char* option = argv[*index];
+  const char* text = next_argument(argc, argv, index, " found without argument");
+  long v = 0;
+  const char* end = nullptr;
+  if (read_long(text, &v, &end) != LongRead::Ok || v < INT32_MIN || v > INT32_MAX)
+    option_error(option, " is not followed by an integer or by an integer outside the range");
+  if (v < min || v > max) option_error(option, " is followed by an integer outside the range");
+  *target = (int32_t)v;
+}
+
+void ReadRealArgument(int argc, char** argv, int* index, double* target, double min, double max) {
+  const char* option = argv[*index];
+  const char* text = next_argument(argc, argv, index, " found without argument");
+  errno = 0;
+  const double v = std::strtod(text, nullptr);
+  if (errno == ERANGE) option_error(option, " is not followed by a double");
+  if (!in_range(v, min, max)) option_error(option, " is followed by a double outside the range");
+  *target = v;
+}
+
+void ReadIntPairArgument(int argc, char** argv, int* index, int32_t* target1, int32_t min1,
+                         int32_t max1, int32_t* target2, int32_t min2, int32_t max2) {
+  const char* option = argv[*index];
+  const char* text = next_argument(argc, argv, index, " found without argument");
+  long a = 0, b = 0;
+  const char* end = nullptr;
+  // A value too large for `long` reads as out of range, not as unreadable.
+  bool ok = read_long(text, &a, &end) != LongRead::NoDigit && *end == ',';
+  if (ok) ok = read_long(end + 1, &b, &end) != LongRead::NoDigit;
+  if (!ok) option_error(option, " is not followed by an <int>,<int>");
+  if (a < min1 || a > max1 || b < min2 || b > max2)
+    option_error(option, " is followed by integers  outside the range");
+  *target1 = (int32_t)a;
+  *target2 = (int32_t)b;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# -S errors, raised once the files are read: the argument-error form with
+# the first file's name, the usage screen showing the -S value in force,
+# no results, exit status 1.
+source "$(dirname "$0")/lib.bash" "$1"
+long=ACGTTGCAACGTAGCTAGCTAGGATCGATCGGATCGATTAGCATGCATCGA
+printf '>long\n%s\n>short\nACGTA\n' "$long" >two.fa
+printf '>only\n%s\n' "$long" >one.fa
+
+usage_with_S() { usage_text | sed "/Select sequence/s/(default 0)\$/(default $1)/"; }
+
+missing() {
+  printf '** ERROR:\n  selected fastachunk does not exist in"%s" file , please check your -S parameter\n' "$1"
+}
+small() {
+  printf '** ERROR:\n  selected query chunk "%s" is too small to be indexed, please change the seed with the -p ##-# parameter\n' "$1"
+}
+
+begin_case "-S beyond the chunk count of the only file"
+kelp_run -S 3 two.fa
+expect_status 1
+expect_stdout </dev/null
+{ missing two.fa; usage_with_S 3; } | expect_stderr_ends
+end_case
+
+begin_case "-S counts the chunks of the first file, not the second"
+kelp_run --nbs 2 one.fa two.fa
+expect_status 1
+expect_stdout </dev/null
+{ missing one.fa; usage_with_S 2; } | expect_stderr_ends
+end_case
+
+begin_case "a selected chunk shorter than the smallest seed span"
+kelp_run -S 2 two.fa
+expect_status 1
+expect_stdout </dev/null
+{ small two.fa; usage_with_S 2; } | expect_stderr_ends
+end_case
+
+begin_case "a short chunk stops -S 0 even after a long one was searched"
+kelp_run -d 3 two.fa one.fa
+expect_status 1
+expect_stdout </dev/null
+{ small two.fa; usage_text; } | expect_stderr_ends
+end_case
+
+begin_case "a shorter seed lets the five letters through"
+kelp_run -d 3 -p '##-#' -S 2 two.fa
+expect_status 0
+end_case
+
+finish

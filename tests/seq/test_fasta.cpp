@@ -1,0 +1,189 @@
+// Multi-FASTA reader: chunk table, letters, names and counts of small files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "seq/fasta.h"
+
+namespace {
+
+struct Read {
+  std::string path;
+  SeqData s;
+  int32_t base[4] = {0, 0, 0, 0};
+  int32_t tri[64] = {};
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> v;
+    for (int32_t j = 0; j < s.nbchunks; ++j) v.push_back(s.chunkname[j]);
+    return v;
+  }
+  // The letters of chunk j, back as upper/lower-case text.
+  std::string chunk(int32_t j) const {
+    std::string t;
+    for (int32_t i = 0; i < s.chunksize[j]; ++i) t += nucleotide_letters[s.data[s.chunkstart[j] + i]];
+    return t;
+  }
+  std::vector<std::string> chunks() const {
+    std::vector<std::string> v;
+    for (int32_t j = 0; j < s.nbchunks; ++j) v.push_back(chunk(j));
+    return v;
+  }
+  ~Read() {
+    for (int32_t j = 0; j < s.nbchunks; ++j)
+      if (s.chunkname[j] != path.c_str()) std::free(s.chunkname[j]);
+    std::free(s.chunkname);
+    std::free(s.chunksize);
+    std::free(s.chunkstart);
+    std::free(s.data);
+  }
+};
+
+std::string write_file(const std::string& bytes) {
+  static int serial = 0;
+  const std::string path = ::testing::TempDir() + "kelp_fasta_" + std::to_string(serial++) + ".fa";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// Reads `bytes` as a file; the warnings it writes go to `warnings`.
+void read(const std::string& bytes, Read* r, std::string* warnings = nullptr) {
+  r->path = write_file(bytes);
+  r->s.basecount = r->base;
+  r->s.tricount = r->tri;
+  ::testing::internal::CaptureStderr();
+  CreateData(r->path.c_str(), &r->s.data, &r->s.size, &r->s.nbchunks, &r->s.chunkname,
+             &r->s.chunksize, &r->s.chunkstart, r->base, r->tri);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  if (warnings) *warnings = err;
+  std::remove(r->path.c_str());
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(LetterCode, ExactlyTheThirtyTwoLettersHaveCodes) {
+  int accepted = 0;
+  for (int c = 0; c < 256; ++c) {
+    const int k = letter_code((unsigned char)c);
+    if (k < 0) continue;
+    ++accepted;
+    ASSERT_LT(k, 32);
+    EXPECT_EQ(nucleotide_letters[k], (char)c);
+  }
+  EXPECT_EQ(accepted, 32);
+  EXPECT_EQ(letter_code('a'), 16);
+  EXPECT_EQ(letter_code('b'), 31);
+}
+
+TEST(CreateData, ChunkTable) {
+  struct Case {
+    const char* what;
+    std::string file;
+    Strings names;  // "@file" stands for the file's own name
+    Strings chunks;
+  };
+  const Case cases[] = {
+      {"no header", "ACGT\nAC\n", {"@file"}, {"ACGTAC"}},
+      {"two chunks", ">a\nAC\nGT\n>b\nTTT", {"a", "b"}, {"ACGT", "TTT"}},
+      {"empty chunk dropped with its name", ">a\n>b\nACGT\n", {"b"}, {"ACGT"}},
+      {"empty chunk in the middle", ">a\nAC\n>b\n>c\nGG\n", {"a", "c"}, {"AC", "GG"}},
+      {"header on the last line", ">a\nAC\n>b\n", {"a"}, {"AC"}},
+      {"header without a line end", ">a\nAC\n>b", {"a"}, {"AC"}},
+      {"all three header characters", ">a\nA\n#b\nC\n:c\nG\n", {"a", "b", "c"}, {"A", "C", "G"}},
+      {"blanks in a name", ">chr1 test\tx \nA\n", {"chr1_test_x_"}, {"A"}},
+      {"empty name", ">\nAC\n", {""}, {"AC"}},
+      {"header characters inside a name", ">a>#:b\nAC\n", {"a>#:b"}, {"AC"}},
+      {"carriage returns", ">a\r\nAC\r\nGT\r\n>b\rTT\r", {"a", "b"}, {"ACGT", "TT"}},
+      {"other bytes skipped", ">a\nA-C*1G.T \t\x01\xff\n", {"a"}, {"ACGT"}},
+      {"all letters, both cases", ">a\nACGTRYNUKWSMVHDB\nacgtrynukwsmvhdb\n", {"a"},
+       {"ACGTRYNUKWSMVHDBacgtrynukwsmvhdb"}},
+      {"letters before the first header", "GGGG\n>a\nAC\n", {"a"}, {"AC"}},
+      {"only letters before empty headers", "ACG\n>a\n>b\n", {"@file"}, {"ACG"}},
+  };
+  for (const Case& c : cases) {
+    Read r;
+    read(c.file, &r);
+    Strings names = c.names;
+    for (std::string& n : names)
+      if (n == "@file") n = r.path;
+    EXPECT_EQ(r.names(), names) << c.what;
+    EXPECT_EQ(r.chunks(), c.chunks) << c.what;
+    int32_t total = 0;
+    for (int32_t j = 0; j < r.s.nbchunks; ++j) {
+      EXPECT_EQ(r.s.chunkstart[j], total) << c.what;
+      total += r.s.chunksize[j];
+    }
+    EXPECT_EQ(r.s.size, total) << c.what;
+  }
+}
+
+TEST(CreateData, FileWithoutHeaderIsNamedByTheGivenString) {
+  Read r;
+  read("ACGT\n", &r);
+  EXPECT_EQ(r.s.chunkname[0], r.path.c_str());  // referenced, not copied
+}
+
+TEST(CreateData, NamesKeepTheirFirst1024Characters) {
+  Read r;
+  read(">" + std::string(1500, 'x') + "\nACGT\n", &r);
+  EXPECT_EQ(r.names(), Strings{std::string(1024, 'x')});
+  EXPECT_EQ(r.chunks(), Strings{"ACGT"});
+}
+
+TEST(CreateData, BaseAndTrinucleotideCounts) {
+  auto word = [](const char* w) {
+    auto v = [](char c) { return c == 'A' ? 0 : c == 'C' ? 1 : c == 'G' ? 2 : 3; };
+    return 16 * v(w[0]) + 4 * v(w[1]) + v(w[2]);
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<int32_t> base;
+    Strings words;  // each occurrence listed
+  };
+  const Case cases[] = {
+      {"overlapping words", ">x\nACGTA\n", {2, 1, 1, 1}, {"ACG", "CGT", "GTA"}},
+      {"ambiguity letters do not break a word", ">x\nANCRG\n", {1, 1, 1, 0}, {"ACG"}},
+      {"a header does", ">x\nAC\n>y\nGT\n", {1, 1, 1, 1}, {}},
+      {"U and lower case count like T and upper case", ">x\nuUt\nacg\n", {1, 1, 1, 3},
+       {"TTT", "TTA", "TAC", "ACG"}},
+      {"a line end does not", ">x\nA\nC\nG\n", {1, 1, 1, 0}, {"ACG"}},
+      {"letters before the first header are not counted", "GGGG\n>x\nACG\n", {1, 1, 1, 0}, {"ACG"}},
+      {"unless they are the only chunk", "GGGT\n>x\n", {0, 0, 3, 1}, {"GGG", "GGT"}},
+  };
+  for (const Case& c : cases) {
+    Read r;
+    read(c.file, &r);
+    EXPECT_EQ(std::vector<int32_t>(r.base, r.base + 4), c.base) << c.what;
+    int32_t expected[64] = {};
+    for (const std::string& w : c.words) expected[word(w.c_str())] += 1;
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(r.tri[i], expected[i]) << c.what << ", word " << i;
+  }
+}
+
+TEST(CreateData, CountsAddToTheRowGiven) {
+  Read r;
+  r.base[0] = 10;
+  r.tri[0] = 7;
+  read(">x\nAAAA\n", &r);
+  EXPECT_EQ(r.base[0], 14);
+  EXPECT_EQ(r.tri[0], 9);
+}
+
+TEST(CreateData, EachDistinctOtherCharacterIsReportedOnce) {
+  Read r;
+  std::string err;
+  read(">a b\nAC*G\n\tT*1\r\n*", &r, &err);
+  const std::string head = "* Warning : file \"" + r.path + "\" : invalid character ";
+  const std::string tail = " (ignored and not reported anymore on this file)\n";
+  EXPECT_EQ(err, head + "'*' (\"0x2A\") on line 2, column 3" + tail + head +
+                     "'1' (\"0x31\") on line 3, column 4" + tail);
+  EXPECT_EQ(r.chunks(), Strings{"ACGT"});
+}
+
+}  // namespace
