@@ -1,8 +1,258 @@
-// STUB: to be replaced by the real implementation.
+// Ungapped scores, banded gap scores and the four x-drop extensions.
 #include "align/extend.h"
-int32_t ungapped_score(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t) { return 0; }
-int32_t banded_gap_score(const uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t, Feature*) { return 0; }
-void right_greedy_extension(const uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*) {}
-void left_greedy_extension(const uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*) {}
-void right_banded_extension(const uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*, Feature*) {}
-void left_banded_extension(const uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*, Feature*) {}
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "cli/fail.h"
+#include "cli/feature.h"
+#include "cli/params.h"
+
+namespace {
+
+// Integers of buffer01 as InitFeature asks for them.
+constexpr int64_t kBuffer01Ints = 4194304 + 1;
+
+// Stored scores never go below NEG_SCORE, so that adding a cost (or another
+// NEG_SCORE, at a same-position cell) to any of them cannot overflow.
+inline int32_t add_floor(int32_t a, int64_t b) {
+  const int64_t v = (int64_t)a + b;
+  if (v < NEG_SCORE) return NEG_SCORE;
+  if (v > INT32_MAX) return INT32_MAX;
+  return (int32_t)v;
+}
+
+// Four work rows of `stride` integers: buffer01 when it is large enough,
+// otherwise (a band wider than a quarter of buffer01) an area of this call.
+int32_t* band_rows(Feature* f, int64_t stride, int32_t** owned, const char* function) {
+  const int64_t need = 4 * stride;
+  *owned = nullptr;
+  if (f && f->buffer01 && need <= kBuffer01Ints) return f->buffer01;
+  *owned = static_cast<int32_t*>(xmalloc((size_t)need * sizeof(int32_t), "buffer01", function));
+  return *owned;
+}
+
+// One banded dynamic programme over the cells (i1, i2) of the regions that
+// start at (x0, y0) and grow to the right (x0 + i1 - 1 is the i1-th letter) or
+// to the left (x0 - i1).  `extra` widens the band above the anchor column to
+// reach the end corner of a fixed region; `floor` is the trimming bound.
+// With kGapScore the end corner value is returned (floor when the band dies);
+// otherwise best, p1, p2 track the best cell and the return value is unused.
+//
+// A live column whose cell does not exist in the current or the previous row
+// (one region is used up; only in the last delta + 1 rows) is never trimmed:
+// no score says it is below the floor, and keeping it alive costs at most
+// delta + 1 rows of extra cells, while collapsing the band there would throw
+// away an end corner that is still reachable.
+template <bool kLeft, bool kGapScore>
+int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, int32_t y0,
+             int32_t len2, int32_t extra, int64_t floor, int32_t* best, int32_t* p1, int32_t* p2,
+             Feature* f, const char* function) {
+  const int32_t delta = gp_delta;
+  const int32_t go = gp_gap_open;
+  const int32_t ge = gp_gap_extend;
+  int32_t** const sub = gp_substitution;
+  const int32_t anchor = delta + 1;
+  const int64_t width = (int64_t)extra + 2 * (int64_t)delta + 3;
+  if (width > INT32_MAX / 8) fail_allocation("buffer01", function);
+  const int32_t W = (int32_t)width;
+  const int32_t lenS = std::min(len1, len2);
+  const int32_t lenL = std::max(len1, len2);
+  const bool longer1 = len1 >= len2;
+  const bool same_buffer = seq1 == seq2;
+
+  // Each row has one NEG_SCORE sentinel on either side of its W columns.
+  const int64_t stride = (int64_t)W + 2;
+  int32_t* owned;
+  int32_t* buf = band_rows(f, stride, &owned, function);
+  int32_t* mtP = buf + 1;
+  int32_t* inP = buf + stride + 1;
+  int32_t* mtC = buf + 2 * stride + 1;
+  int32_t* inC = buf + 3 * stride + 1;
+  for (int32_t* row : {mtP, inP, mtC, inC}) row[-1] = row[W] = NEG_SCORE;
+
+  for (int32_t c = 0; c < W; ++c) {
+    const int32_t D = c - anchor;
+    const int32_t k = D >= 0 ? D : -D;
+    const bool exists = D >= 0 ? D <= lenL : k <= lenS;
+    if (D == 0) {
+      mtP[c] = 0;
+      inP[c] = NEG_SCORE;
+    } else {
+      mtP[c] = NEG_SCORE;
+      inP[c] = exists ? add_floor(go, (int64_t)(k - 1) * ge) : NEG_SCORE;
+    }
+  }
+
+  int32_t lo = 0;
+  int32_t hi = W - 1;
+  bool died = false;
+  for (int32_t r = 1; r <= lenS; ++r) {
+    // Columns whose cell exists in row r (a sub-range of those of row r - 1).
+    const int32_t elo = anchor - std::min(anchor, lenS - r);
+    const int32_t ehi = anchor + std::min(W - 1 - anchor, lenL - r);
+    for (int32_t c = lo; c <= hi; ++c) {
+      if (c < elo || c > ehi) {
+        mtC[c] = NEG_SCORE;
+        inC[c] = NEG_SCORE;
+        continue;
+      }
+      const int32_t D = c - anchor;
+      const int32_t iL = D >= 0 ? r + D : r;
+      const int32_t iS = D >= 0 ? r : r - D;
+      const int32_t i1 = longer1 ? iL : iS;
+      const int32_t i2 = longer1 ? iS : iL;
+      const int32_t a = kLeft ? x0 - i1 : x0 + i1 - 1;
+      const int32_t b = kLeft ? y0 - i2 : y0 + i2 - 1;
+      const int32_t sigma = (same_buffer && a == b) ? NEG_SCORE : sub[seq1[a]][seq2[b]];
+      const int32_t v = add_floor(std::max(mtP[c], inP[c]), sigma);
+      mtC[c] = v;
+      if (!kGapScore && v > *best) {
+        *best = v;
+        *p1 = kLeft ? x0 - i1 : x0 + i1;
+        *p2 = kLeft ? y0 - i2 : y0 + i2;
+      }
+    }
+    auto below = [&](int32_t c) {
+      return c >= elo && c <= ehi && mtC[c] < floor && mtP[c] < floor;
+    };
+    auto kill = [&](int32_t c) { mtP[c] = inP[c] = mtC[c] = inC[c] = NEG_SCORE; };
+    while (lo < anchor && below(lo)) kill(lo++);
+    while (hi > anchor && below(hi)) kill(hi--);
+    if (lo == anchor && hi == anchor) {
+      died = true;
+      break;
+    }
+    {
+      const int32_t c = anchor;
+      const int32_t G = std::max(inP[c - 1], inP[c + 1]);
+      const int32_t H = std::max(mtP[c - 1], mtP[c + 1]);
+      inC[c] = std::max(add_floor(G, ge), add_floor(H, go));
+    }
+    for (int32_t c = anchor + 1; c <= std::min(hi, ehi); ++c) {
+      const int32_t G = std::max(inC[c - 1], inP[c + 1]);
+      const int32_t H = std::max(mtC[c - 1], mtP[c + 1]);
+      inC[c] = std::max(add_floor(G, ge), add_floor(H, go));
+    }
+    for (int32_t c = anchor - 1; c >= std::max(lo, elo); --c) {
+      const int32_t G = std::max(inC[c + 1], inP[c - 1]);
+      const int32_t H = std::max(mtC[c + 1], mtP[c - 1]);
+      inC[c] = std::max(add_floor(G, ge), add_floor(H, go));
+    }
+    std::swap(mtP, mtC);
+    std::swap(inP, inC);
+  }
+
+  int32_t result = 0;
+  if (kGapScore) {
+    const int32_t end = anchor + extra;
+    result = died ? (int32_t)floor : std::max(mtP[end], inP[end]);
+  }
+  std::free(owned);
+  return result;
+}
+
+}  // namespace
+
+int32_t ungapped_score(const uint8_t* seq1, int32_t p1, const uint8_t* seq2, int32_t p2,
+                       int32_t n) {
+  int32_t** const sub = gp_substitution;
+  int32_t s = 0;
+  for (int32_t k = 0; k < n; ++k) s += sub[seq2[p2 + k]][seq1[p1 + k]];
+  return s;
+}
+
+int32_t banded_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8_t* seq2,
+                         int32_t p2, int32_t len2, int32_t bound, Feature* f) {
+  if (len1 < 0 || len2 < 0) return NEG_SCORE;
+  if (len1 == 0 && len2 == 0) return 0;
+  if (len1 == 0 || len2 == 0)
+    return add_floor(gp_gap_open, (int64_t)(std::max(len1, len2) - 1) * gp_gap_extend);
+  int32_t unused = 0;
+  return band<false, true>(seq1, p1, len1, seq2, p2, len2, std::abs(len1 - len2),
+                           -(int64_t)bound, &unused, &unused, &unused, f, "banded_gap_score()");
+}
+
+namespace {
+
+// Greedy walk along diagonals 0, 1, -1, 2, -2, ... of the window.  To the
+// right the letters of step i are seq1[x0 + i], seq2[y0 + k + i] from i = 0;
+// to the left seq1[x0 - j], seq2[y0 - k - j] from j = 1, and a new diagonal
+// starts one letter past the best cell.  The diagonals below the anchor read
+// up to delta letters on the other side of y0: a walk ends where those would
+// leave the chunk [0, L2).
+template <bool kLeft>
+void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, int32_t y0,
+            int32_t len2, int64_t L2, int32_t xdrop, int32_t* best, int32_t* px, int32_t* py) {
+  const int32_t delta = gp_delta;
+  const int64_t m = (int64_t)std::min(len1, len2) - delta;
+  if (m <= 0) return;
+  int32_t** const sub = gp_substitution;
+  const bool same_buffer = seq1 == seq2;
+  int64_t b = *best;
+  int64_t s = 0;
+  int32_t k = 0, bd = 0;
+  int64_t i0 = kLeft ? 1 : 0, ib = 0;
+  for (;;) {
+    if (k != 0) s = (int64_t)gp_gap_open + b + (int64_t)gp_gap_extend * std::abs(k - bd);
+    int64_t i = i0;
+    for (; i < m; ++i) {
+      const int64_t x = kLeft ? (int64_t)x0 - i : (int64_t)x0 + i;
+      const int64_t y = kLeft ? (int64_t)y0 - k - i : (int64_t)y0 + k + i;
+      if (y < 0 || y >= L2) break;
+      s += sub[seq1[x]][seq2[y]];
+      if (s < -xdrop) break;
+      if (same_buffer && x == y) break;
+      if (s > b) {
+        b = s;
+        *px = (int32_t)(kLeft ? x : x + 1);
+        *py = (int32_t)(kLeft ? y : y + 1);
+        bd = k;
+        ib = i;
+      }
+    }
+    if (i >= m) break;
+    k = k > 0 ? -k : 1 - k;
+    if (k > delta) break;
+    i0 = kLeft ? ib + 1 : ib;
+  }
+  *best = (int32_t)b;
+}
+
+}  // namespace
+
+void right_greedy_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
+                            int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
+                            int32_t* xend, int32_t* yend) {
+  // Reads stay below y0 + len2; seq2 is the start of its chunk.
+  greedy<false>(seq1, x0, len1, seq2, y0, len2, INT64_MAX, xdrop, best, xend, yend);
+}
+
+void left_greedy_extension_within(const uint8_t* seq1, int32_t x0, int32_t len1,
+                                  const uint8_t* seq2, int32_t y0, int32_t len2, int32_t L2,
+                                  int32_t xdrop, int32_t* best, int32_t* xstart,
+                                  int32_t* ystart) {
+  greedy<true>(seq1, x0, len1, seq2, y0, len2, L2, xdrop, best, xstart, ystart);
+}
+
+void left_greedy_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
+                           int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
+                           int32_t* xstart, int32_t* ystart) {
+  greedy<true>(seq1, x0, len1, seq2, y0, len2, INT64_MAX, xdrop, best, xstart, ystart);
+}
+
+void right_banded_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
+                            int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
+                            int32_t* xend, int32_t* yend, Feature* f) {
+  if (len1 <= 0 || len2 <= 0) return;
+  band<false, false>(seq1, x0, len1, seq2, y0, len2, 0, -(int64_t)xdrop, best, xend, yend, f,
+                     "right_banded_extension()");
+}
+
+void left_banded_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
+                           int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
+                           int32_t* xstart, int32_t* ystart, Feature* f) {
+  if (len1 <= 0 || len2 <= 0) return;
+  band<true, false>(seq1, x0, len1, seq2, y0, len2, 0, -(int64_t)xdrop, best, xstart, ystart, f,
+                    "left_banded_extension()");
+}

@@ -16,6 +16,13 @@ void right_greedy_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const
 void left_greedy_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
                            int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
                            int32_t* xstart, int32_t* ystart);
+// The same, for a seq2 chunk of L2 letters: the diagonals below the anchor
+// read up to delta - 1 letters after y0, and a walk ends at the chunk end.
+// (The right extension needs no such bound: seq2 is its chunk's start.)
+void left_greedy_extension_within(const uint8_t* seq1, int32_t x0, int32_t len1,
+                                  const uint8_t* seq2, int32_t y0, int32_t len2, int32_t L2,
+                                  int32_t xdrop, int32_t* best, int32_t* xstart,
+                                  int32_t* ystart);
 void right_banded_extension(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
                             int32_t y0, int32_t len2, int32_t xdrop, int32_t* best,
                             int32_t* xend, int32_t* yend, Feature* f);

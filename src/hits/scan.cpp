@@ -1,10 +1,435 @@
-// STUB: to be replaced by the real implementation.
+// Seed hit scanning: index sequence 1, scan sequence 2, build pending chains,
+// hand the chains that can no longer grow to one chaining thread at a time.
+//
+// Hand-over protocol.  Every 16384 positions the scanner joins the previous
+// chaining thread, then itself decides which chains are closed (all tuples
+// end before p - gp_delta_rho, p being the hand-over position, with the
+// budget of five open chains), clears every per-diagonal pointer that points
+// at a tuple of those chains, and only then starts the thread on exactly that
+// set.  So:
+//  - the decision depends on p alone, never on when the thread runs;
+//  - the thread touches only the taken chains and the list links before the
+//    stop node (the tail at hand-over); the scanner touches only open chains
+//    and the tail, and never follows a pointer into a taken chain;
+//  - thread creation and join order everything the two threads share, so no
+//    access needs to be atomic except the score threshold (see Feature).
 #include "hits/scan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/driver.h"
+#include "cli/fail.h"
+#include "cli/feature.h"
+#include "cli/params.h"
+#include "hits/chain.h"
+#include "hits/records.h"
+#include "index/keylist.h"
+#include "index/seeds.h"
+
 int32_t* gv_delta_shift = nullptr;
-void initialise_deltashift() {}
-void Assemble(const uint8_t*, int32_t, const uint8_t*, int32_t, int32_t, char**, const int32_t*, const int32_t*, Feature*) {}
-void AssembleSelfReverse(const uint8_t*, const uint8_t*, int32_t, Feature*) {}
-void AssembleSelfForward(const uint8_t*, int32_t, Feature*) {}
-void ExtendAllTupleLists(const uint8_t*, int32_t, const uint8_t*, int32_t, Feature*) {}
-void ExtendClosedTupleLists(Feature*) {}
-void ProgressDots(int64_t, int64_t, Feature*) {}
+
+namespace {
+
+constexpr int32_t kHandOver = 16384;
+constexpr int32_t kDiagListMax = 65535;
+
+enum class Variant { kAssemble, kSelfReverse, kSelfForward };
+
+// Scan-private state, reached from Feature::scan_state.
+struct ScanState {
+  int32_t* pos_tab = nullptr;  // last_tuple_pos_with_diag
+  tuple** ptr_tab = nullptr;   // last_tuple_ptr_with_diag
+  uint64_t slots = 0;
+  uint64_t mask = 0;
+  int32_t* diag_used = nullptr;  // last_chunk_diag_used (Assemble only)
+  int32_t diag_used_count = 0;
+  int32_t* first[KELP_MAX_SEEDS] = {};
+  int32_t* listcompress[KELP_MAX_SEEDS] = {};
+  // Sequences of the current sequence-2 chunk, for the chaining thread.
+  const uint8_t* seq1 = nullptr;
+  int32_t L1 = 0;
+  const uint8_t* seq2 = nullptr;
+  int32_t L2 = 0;
+  // Threshold of the single-hit test, read after each join: the chaining
+  // thread may raise it meanwhile, and reading it live would make the hits
+  // kept depend on scheduling.
+  int32_t single_hit_threshold = 0;
+  // Chains handed to the running chaining thread, in list order.
+  std::vector<tuplelist*> taken;
+};
+
+ScanState* state_of(Feature* f) { return static_cast<ScanState*>(f->scan_state); }
+
+void add_ticks(Feature* f, uint32_t* sum) {
+  const std::clock_t t = std::clock();
+  *sum += (uint32_t)(t - f->clock_stamp);
+  f->clock_stamp = t;
+}
+
+void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
+  // The head node of an earlier scan of this worker is empty again: reuse it.
+  if (!f->tl_head) f->tl_head = CreateTupleList();
+  f->tl_head->next = nullptr;
+  f->tl_tail = f->tl_head;
+  f->diag_offset = offset;
+  f->clock_stamp = std::clock();
+
+  ScanState* st = new ScanState();
+  f->scan_state = st;
+  st->seq1 = seq1;
+  st->L1 = L1;
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    size_t first_size = 0, list_size = 0;
+    CreateKeyList(seq1, L1, s, &st->first[s], &first_size, &st->listcompress[s], &list_size, f);
+  }
+  const int64_t need = (int64_t)L1 + gp_rho + gp_delta + 16388 + 1;
+  uint64_t slots = 1;
+  while ((int64_t)slots <= need) slots <<= 1;
+  st->slots = slots;
+  st->mask = slots - 1;
+  st->pos_tab = static_cast<int32_t*>(
+      xmalloc(slots * sizeof(int32_t), "last_tuple_pos_with_diag", "errmessage()"));
+  std::memset(st->pos_tab, 0xff, slots * sizeof(int32_t));
+  st->ptr_tab = static_cast<tuple**>(
+      xcalloc(slots, sizeof(tuple*), "last_tuple_ptr_with_diag", "errmessage()"));
+  st->taken.reserve(64);
+  add_ticks(f, &f->ticks_index);
+}
+
+void end_scan(Feature* f) {
+  ScanState* st = state_of(f);
+  std::free(st->pos_tab);
+  std::free(st->ptr_tab);
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    std::free(st->listcompress[s]);
+    std::free(st->first[s]);
+  }
+  delete st;
+  f->scan_state = nullptr;
+}
+
+inline void record_diag(ScanState* st, int32_t d) {
+  if (st->diag_used && st->diag_used_count < kDiagListMax) st->diag_used[st->diag_used_count++] = d;
+}
+
+// Single-hit extension of an isolated hit; true when it was kept.
+bool single_hit(ScanState* st, Feature* f, int32_t e, int32_t q, int32_t d) {
+  int32_t** const sub = gp_substitution;
+  const uint8_t* const seq1 = st->seq1;
+  const uint8_t* const seq2 = st->seq2;
+  const int32_t xdrop = gp_xdrop;
+  f->single_hit_tests += 1;
+  int32_t sc = 0, best = 0, r = e;
+  if (e < st->L2 && q < st->L1) {
+    for (int32_t i = 0;; ++i) {
+      sc += sub[seq1[q + i]][seq2[e + i]];
+      if (sc > best) {
+        best = sc;
+        r = e + i + 1;
+      } else if (sc < -xdrop - best) {
+        break;
+      }
+      if (e + i + 1 == st->L2 || q + i + 1 == st->L1) break;
+    }
+  }
+  int32_t sc2 = 0, best2 = 0, l = e;
+  for (int32_t i = 1;; ++i) {
+    sc2 += sub[seq1[q - i]][seq2[e - i]];
+    if (sc2 > best2) {
+      best2 = sc2;
+      l = e - i;
+    } else if (sc2 < -xdrop - best2) {
+      break;
+    }
+    if (q - i == 0 || e - i == 0) break;
+  }
+  if (best + best2 <= st->single_hit_threshold) return false;
+  f->single_hit_extensions += 1;
+  f->chains_built += 1;
+  tuple* t = CreateTuple(r, d, r - l);
+  st->ptr_tab[(uint64_t)d & st->mask] = t;
+  st->pos_tab[(uint64_t)d & st->mask] = r;
+  StartTupleList(f, t);
+  record_diag(st, d);
+  return true;
+}
+
+// One occurrence q of a seed of `span` letters whose window ends at e.
+template <Variant V>
+inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t q,
+                        int32_t span) {
+  const int32_t off = f->diag_offset;
+  const int32_t d = off + e - q;
+  const uint64_t mask = st->mask;
+  int32_t* const pos = st->pos_tab;
+  tuple** const ptr = st->ptr_tab;
+  // Probes are computed wide and clamped into the range of diagonals that a
+  // recent hit can have, so a large gp_delta cannot step outside the tables'
+  // meaning (or overflow).
+  const int64_t lo = V == Variant::kSelfForward ? 0 : e;
+  const int64_t hi = V == Variant::kSelfForward ? p : (int64_t)st->L1 + p;
+  const int64_t recent2 = (int64_t)e - gp_rho;
+  const int64_t recent1 = (int64_t)q - gp_rho;
+  const int32_t probes = 2 * gp_delta + 1;
+  int64_t N = -1;
+  int32_t U = -1;
+  for (int32_t i = 0; i < probes; ++i) {
+    int64_t n = (int64_t)d + gv_delta_shift[i];
+    if (i) n = std::clamp(n, lo, hi);
+    const int32_t u = pos[(uint64_t)n & mask];
+    if (u >= 0 && u >= recent2 && (int64_t)u - n + off >= recent1) {
+      N = n;
+      U = u;
+      break;
+    }
+  }
+
+  if (N >= 0) {
+    tuple*& slot = ptr[(uint64_t)N & mask];
+    tuple* t = slot;
+    if (!t) {
+      t = CreateTuple(U, (int32_t)N, gp_span_min);
+      StartTupleList(f, t);
+      f->chains_built += 1;
+      slot = t;
+    }
+    bool found = false, dropped = false;
+    tuple* last = t;
+    for (tuple* u = t; u; u = u->next) {
+      last = u;
+      if (u->diag == d && e - u->pos <= span + 1) {
+        found = true;
+        if (e - u->pos < 0) {
+          dropped = true;
+        } else {
+          u->size += e - u->pos;
+          u->pos = e;
+        }
+        break;
+      }
+    }
+    if (!found) {
+      tuple* nt = CreateTuple(e, d, span);
+      last->next = nt;
+      ptr[(uint64_t)d & mask] = nt;
+    }
+    if (!dropped) {
+      pos[(uint64_t)d & mask] = e;
+      record_diag(st, d);
+    }
+    return;
+  }
+
+  if (gp_hitcriterion == 1) {
+    const int32_t u = pos[(uint64_t)d & mask];
+    const int64_t limit = V == Variant::kAssemble ? (int64_t)e - gp_rho : (int64_t)p - gp_rho;
+    if ((u == -1 || u < limit) && single_hit(st, f, e, q, d)) return;
+  }
+  ptr[(uint64_t)d & mask] = nullptr;
+  pos[(uint64_t)d & mask] = e;
+  record_diag(st, d);
+}
+
+// Decides the chains the next chaining thread takes at hand-over position s
+// and clears the per-diagonal pointers into them.
+void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
+  st->taken.clear();
+  const int64_t limit = (int64_t)s - gp_delta_rho;
+  tuplelist* const stop = f->tl_tail;
+  int budget = 5;
+  for (tuplelist* node = f->tl_head->next; node != stop; node = node->next) {
+    if (!node->tuples) continue;
+    bool closed = true;
+    for (const tuple* t = node->tuples; t; t = t->next)
+      if (t->pos >= limit) {
+        closed = false;
+        break;
+      }
+    if (closed) {
+      st->taken.push_back(node);
+    } else if (--budget == 0) {
+      break;
+    }
+  }
+  f->handover_pos = s;
+  f->handover_stop = stop;
+  for (tuplelist* node : st->taken)
+    for (const tuple* t = node->tuples; t; t = t->next) {
+      tuple*& slot = st->ptr_tab[(uint64_t)t->diag & st->mask];
+      if (slot == t) slot = nullptr;
+    }
+}
+
+void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t total) {
+  ProgressDots(progress, total, f);
+  add_ticks(f, &f->ticks_scan);
+  if (f->chain_thread.joinable()) f->chain_thread.join();
+  st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
+  take_closed_chains(st, f, p);
+  // Nothing closed: a thread would have nothing to do.
+  if (!st->taken.empty()) {
+    try {
+      f->chain_thread = std::thread(ExtendClosedTupleLists, f);
+    } catch (const std::system_error&) {
+      fail_thread();
+    }
+  }
+  add_ticks(f, &f->ticks_align);
+}
+
+template <Variant V>
+void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total) {
+  const uint8_t* const seq2 = st->seq2;
+  const int32_t L1 = st->L1;
+  const int32_t L2 = st->L2;
+  st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
+  for (int32_t p = 0; p < L2; ++p) {
+    f->scan_pos = p;
+    for (int32_t s = 0; s < gp_seed_count; ++s) {
+      const int32_t span = gp_seed_span[s];
+      // A seed without positions reads the same empty key everywhere and
+      // would pair every position with every other: it marks no hit.
+      if (span <= 0 || (int64_t)p + span > L2) continue;
+      uint32_t key;
+      if (!seed_key(s, seq2 + p, &key)) continue;
+      const int32_t* const first = st->first[s];
+      const int32_t* const list = st->listcompress[s];
+      const int32_t e = p + span;
+      for (int32_t b = first[key], end = first[key + 1]; b < end; ++b) {
+        const int32_t q = list[b];
+        if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
+        if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
+        process_hit<V>(st, f, p, e, q, span);
+        f->single_hits += 1;
+      }
+    }
+    if (p % kHandOver == 0) hand_over(st, f, p, progress_base + p, total);
+  }
+}
+
+void end_chunk(ScanState* st, Feature* f, int64_t progress, int64_t total) {
+  ProgressDots(progress, total, f);
+  add_ticks(f, &f->ticks_scan);
+  if (f->chain_thread.joinable()) f->chain_thread.join();
+  ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
+  add_ticks(f, &f->ticks_align);
+}
+
+void reset_diagonals(ScanState* st) {
+  if (st->diag_used_count >= kDiagListMax) {
+    std::memset(st->pos_tab, 0xff, st->slots * sizeof(int32_t));
+    std::memset(st->ptr_tab, 0, st->slots * sizeof(tuple*));
+  } else {
+    for (int32_t i = 0; i < st->diag_used_count; ++i) {
+      const uint64_t slot = (uint64_t)st->diag_used[i] & st->mask;
+      st->pos_tab[slot] = -1;
+      st->ptr_tab[slot] = nullptr;
+    }
+  }
+  st->diag_used_count = 0;
+}
+
+}  // namespace
+
+void initialise_deltashift() {
+  if (gv_delta_shift) return;
+  const int64_t n = 2 * (int64_t)gp_delta + 1;
+  gv_delta_shift = static_cast<int32_t*>(
+      xmalloc((size_t)n * sizeof(int32_t), "gv_delta_shift", "\"initialise_deltashift\"()"));
+  for (int64_t i = 0; i < n; ++i) gv_delta_shift[i] = (int32_t)(((i & 1) ? -(i + 1) : (i + 1)) / 2);
+}
+
+void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int32_t total2,
+              int32_t nbchunks2, char** /*chunkname2*/, const int32_t* chunksize2,
+              const int32_t* chunkstart2, Feature* ctx) {
+  start_scan(ctx, seq1, L1, L1);
+  ScanState* st = state_of(ctx);
+  st->diag_used = static_cast<int32_t*>(
+      xcalloc(kDiagListMax, sizeof(int32_t), "last_chunk_diag_used", "\"Assemble\"()"));
+  ctx->subject_chunk = 0;
+  for (int32_t j = 0; j < nbchunks2; ++j) {
+    if (j > 0) reset_diagonals(st);
+    st->seq2 = data2 + chunkstart2[j];
+    st->L2 = chunksize2[j];
+    scan_chunk<Variant::kAssemble>(st, ctx, chunkstart2[j], total2);
+    end_chunk(st, ctx, (int64_t)chunkstart2[j] + chunksize2[j], total2);
+    ctx->subject_chunk += 1;
+  }
+  std::free(st->diag_used);
+  st->diag_used = nullptr;
+  end_scan(ctx);
+}
+
+void AssembleSelfReverse(const uint8_t* seq1, const uint8_t* seq2, int32_t L1, Feature* ctx) {
+  start_scan(ctx, seq1, L1, L1);
+  ScanState* st = state_of(ctx);
+  st->seq2 = seq2;
+  st->L2 = L1;
+  scan_chunk<Variant::kSelfReverse>(st, ctx, 0, L1);
+  end_chunk(st, ctx, L1, L1);
+  end_scan(ctx);
+}
+
+void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx) {
+  start_scan(ctx, seq, L1, 0);
+  ScanState* st = state_of(ctx);
+  st->seq2 = seq;
+  st->L2 = L1;
+  scan_chunk<Variant::kSelfForward>(st, ctx, 0, L1);
+  end_chunk(st, ctx, L1, L1);
+  end_scan(ctx);
+}
+
+void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, int32_t L2,
+                         Feature* ctx) {
+  tuplelist* prev = ctx->tl_head;
+  tuplelist* cur = prev->next;
+  while (cur) {
+    if (cur->tuples) {
+      ctx->aligns_tested += 1;
+      ExtendTupleList(cur, seq1, L1, seq2, L2, ctx);
+    }
+    DeleteTupleList(&cur, &prev, &ctx->tl_tail);
+  }
+}
+
+void ExtendClosedTupleLists(Feature* ctx) {
+  const ScanState* st = state_of(ctx);
+  tuplelist* const stop = ctx->handover_stop;
+  tuplelist* tail = stop;  // private copy: the scanner owns the real tail
+  tuplelist* prev = ctx->tl_head;
+  tuplelist* cur = prev->next;
+  size_t i = 0;
+  while (i < st->taken.size() && cur != stop) {
+    if (cur == st->taken[i]) {
+      ctx->aligns_tested += 1;
+      ExtendTupleList(cur, st->seq1, st->L1, st->seq2, st->L2, ctx);
+      DeleteTupleList(&cur, &prev, &tail);
+      ++i;
+    } else {
+      prev = cur;
+      cur = cur->next;
+    }
+  }
+}
+
+void ProgressDots(int64_t position, int64_t total, Feature* ctx) {
+  int32_t budget;
+  if (gp_nbs == 0)
+    budget = gv_dots ? gv_dots[ctx->query_chunk] : 0;
+  else
+    budget = gp_reverse == 2 ? 40 : 80;
+  while (ctx->dots_printed < budget &&
+         (double)ctx->dots_printed * (double)total < (double)budget * (double)position) {
+    std::fputc('.', stderr);
+    flush_all();
+    ctx->dots_printed += 1;
+  }
+}
