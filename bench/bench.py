@@ -155,7 +155,10 @@ def tool_steps(tool, setname, extra=()):
             argv = ["lastz", s + "[multiple]", q, fmt]
         return [("search", argv, out)], "lastz"
     if tool == "minimap2":
-        argv = ["minimap2", "-t1", "-cx", "asm20", s or q, q]
+        # -P keeps every chain: in a self comparison the primary mapping is
+        # the genome onto itself and would hide every repeat
+        argv = ["minimap2", "-t1", "-cx", "asm20"] + (["-P"] if s is None
+                                                       else []) + [s or q, q]
         return [("search", argv, out)], "paf"
     raise ValueError(tool)
 
@@ -452,7 +455,7 @@ def sim_table(res):
     head = "| pair (subst., indel) |"
     sep = "|---|"
     for tool in TOOLS:
-        head += " %s recovered % (s) |" % TOOL_TITLES[tool]
+        head += " %s recovered %% (s) |" % TOOL_TITLES[tool]
         sep += "---|"
     lines = [head, sep]
     for sub, indel in SIM:
@@ -554,7 +557,9 @@ def cmd_report(a):
                    min(loads) if loads else 0, max(loads) if loads else 0))
     out.append("")
     out.append("Versions: " + "; ".join(
-        "%s %s" % (TOOL_TITLES[t], v) for t, v in versions(res).items()))
+        v if v.lower().startswith(TOOL_TITLES[t].lower()) or
+        v.lower().startswith("lastal") else "%s %s" % (TOOL_TITLES[t], v)
+        for t, v in versions(res).items()))
     out.append("")
     for st in ("a", "b", "c"):
         out.append("### " + SET_TITLES[st])
