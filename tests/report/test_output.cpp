@@ -33,7 +33,6 @@ class OutputTest : public ::testing::Test {
   int32_t sizes2[2] = {40, 24}, starts2[2] = {0, 40};
   std::deque<MA> mas;
   std::deque<tuple> tuples;
-  FILE* out = nullptr;
 
   void SetUp() override {
     // Forward chunk 0 holds 3 lower-case letters and 3 N/n in [4, 14); its
@@ -50,13 +49,9 @@ class OutputTest : public ::testing::Test {
     gp_k = 1.0;
     gp_nbs = 0;
     gp_nbO = 1000000;
-    out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
-    gp_output = out;
   }
   void TearDown() override {
     gp_output = nullptr;
-    std::fclose(out);
     gv_seq[0] = SeqData{};
     gv_seq[1] = SeqData{};
     gv_data_rev = nullptr;
@@ -108,6 +103,9 @@ class OutputTest : public ::testing::Test {
     return chain({a, b, c, d});
   }
   std::string run(int form, MA* head) {
+    FILE* out = std::tmpfile();
+    if (!out) return "tmpfile failed";
+    gp_output = out;
     gp_display = form;
     display_results(head);
     std::fflush(out);
@@ -116,7 +114,8 @@ class OutputTest : public ::testing::Test {
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) s.append(buf, n);
-    std::rewind(out);
+    std::fclose(out);
+    gp_output = nullptr;
     return s;
   }
 };
