@@ -131,6 +131,7 @@ void join(list_MA* t, list_MA* l, MA* O, MA* N, Feature* f) {
   table_remove_if_present(t->producer, l);
 
   list_MA* e = window_enter(O, f, false);
+  // N's customer table still holds N's last tuple: the joined chain ends there.
   e->customer = l->customer;
   e->producer = t->producer;
   // O's predecessors still in the window now point at the joined element.
@@ -194,20 +195,22 @@ list_MA* window_enter(MA* ma, Feature* f, bool tables) {
   const int32_t key = ma->end1 - ma->end2;
   avl_node* neighbour = avl_search(&f->T, key);
   avl_node* d = avl_insert(&f->T, key);
+  list_MA* e;
   if (!d->list.head) {
-    list_MA* e = new_data(d, neighbour, q);
+    e = new_data(d, neighbour, q);
     if (!tables) {
       std::free(e->customer);
       std::free(e->producer);
       e->customer = e->producer = nullptr;
     }
-    return e;
+  } else {
+    e = queue_push_and_sort_MA(&d->list, ma, q);
+    if (tables) {
+      e->customer = table_MA_new("l->customer", "\"main_regroup\"()");
+      e->producer = table_MA_new("l->producer", "\"main_regroup\"()");
+    }
   }
-  list_MA* e = queue_push_and_sort_MA(&d->list, ma, q);
-  if (tables) {
-    e->customer = table_MA_new("l->customer", "\"main_regroup\"()");
-    e->producer = table_MA_new("l->producer", "\"main_regroup\"()");
-  }
+  if (tables) e->customer->chain_end = last_tuple(ma->tuples);
   return e;
 }
 

@@ -170,7 +170,7 @@ static int32_t saturate32(int64_t v) {
   return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
 }
 
-static tuple* last_tuple(tuple* t) {
+const tuple* last_tuple(const tuple* t) {
   while (t->next) t = t->next;
   return t;
 }
@@ -184,7 +184,7 @@ static void link_pair(list_MA* e, list_MA* E, int32_t lim, int64_t h) {
   if (abs64(g2) + 1 > lim || abs64(g1) + 1 > lim) return;
 
   const tuple* t1 = N->tuples;
-  const tuple* t2 = last_tuple(O->tuples);
+  const tuple* t2 = E->customer->chain_end;
   const int64_t u1 = ((int64_t)t1->pos - t1->diag - t1->size) - ((int64_t)t2->pos - t2->diag);
   const int64_t u2 = ((int64_t)t1->pos - t1->size) - t2->pos;
   const int64_t umin = std::min(u1, u2);

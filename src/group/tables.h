@@ -16,6 +16,11 @@ struct table_MA {
   int32_t count;
   int32_t score[TABLE_MA_SIZE];
   list_MA* elem[TABLE_MA_SIZE];
+  // Customer tables only: the last tuple of the owner's chain, which every
+  // link test of a successor reads (kept here so that no test walks the
+  // chain; a join hands the successor's table, and with it its chain end,
+  // to the joined alignment).
+  const tuple* chain_end;
 };
 
 // A list of list_MA elements, ascending by end2 of their alignments.
@@ -32,6 +37,7 @@ void table_MA_init(table_MA* table);
 table_MA* table_MA_new(const char* variable, const char* function);
 int table_MA_insert(table_MA* table, list_MA* partner, int32_t score, list_MA* owner);
 int table_MA_delete(table_MA* table, list_MA* partner);
+const tuple* last_tuple(const tuple* t);
 // Index of partner in the table, or -1.
 int table_MA_find(const table_MA* table, const list_MA* partner);
 list_MA* new_data(avl_node* d, avl_node* neighbour, list_MA* queue_elem);
