@@ -47,26 +47,6 @@ int32_t link(const Walk& w, const tuple* a, const tuple* b, int32_t s) {
   return banded_gap_score(w.seq1, w.xe(a), dx, w.seq2, w.ye(a), dy, s + gp_xdrop, w.f);
 }
 
-void resolve_overlaps(const Walk& w, tuple* a, tuple* b) {
-  if (w.xe(b) < w.xs(a) || w.ye(b) < w.ys(a)) {
-    warning("negative tuple size in RESOLVE_OVERLAPS");
-    PrintTuple(a);
-    PrintTuple(b);
-    flush_all();
-    return;
-  }
-  if (w.xe(a) > w.xs(b) || w.ye(a) > w.ys(b)) {
-    const int32_t ov = std::max(w.xe(a) - w.xs(b), w.ye(a) - w.ys(b));
-    b->size = std::max(0, b->size - ov);
-    a->size -= ov;
-    a->pos -= ov;
-    if (a->size < 0) {
-      a->pos -= a->size;
-      a->size = 0;
-    }
-  }
-}
-
 // Extends the run first..last (prev: the tuple before it, or null) on both
 // sides, tests it, and turns it into an alignment or frees it.
 void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S) {
@@ -143,7 +123,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
         if (sK <= sN) continue;
         const int32_t G = link(w, C, k, sK) + sK;
         if (G > 0 && G > sK + L + sN + link(w, N, k, sK)) {
-          resolve_overlaps(w, C, k);
+          ResolveOverlaps(w.off, C, k);
           DeleteTuples(tl, C, N, before);
           N = k;
           restart = true;
@@ -151,7 +131,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
         }
       }
       if (restart) continue;
-      resolve_overlaps(w, C, N);
+      ResolveOverlaps(w.off, C, N);
       P = C;
       RP = R;
       C = N;
@@ -162,7 +142,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
     if (P && near(w, P, N)) {  // replace C by N
       const int32_t through = RP + sN + link(w, P, N, sN);
       if (through >= std::max(sN, R)) {
-        resolve_overlaps(w, P, N);
+        ResolveOverlaps(w.off, P, N);
         DeleteTuples(tl, P, C, C);
         C = N;
         R = through;
@@ -174,7 +154,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
       const int32_t sK = score(w, K);
       const int32_t through = sK + R + link(w, C, K, sN);
       if (through >= std::max(R, sK)) {
-        resolve_overlaps(w, C, K);
+        ResolveOverlaps(w.off, C, K);
         DeleteTuples(tl, C, N, N);
         P = C;
         RP = R;
@@ -204,6 +184,27 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
     N = K;
   }
   finish_run(w, nullptr, F, C, R);
+}
+
+void ResolveOverlaps(int32_t off, tuple* a, tuple* b) {
+  const Walk w{nullptr, nullptr, 0, nullptr, 0, nullptr, off};
+  if (w.xe(b) < w.xs(a) || w.ye(b) < w.ys(a)) {
+    warning("negative tuple size in RESOLVE_OVERLAPS");
+    PrintTuple(a);
+    PrintTuple(b);
+    flush_all();
+    return;
+  }
+  if (w.xe(a) > w.xs(b) || w.ye(a) > w.ys(b)) {
+    const int32_t ov = std::max(w.xe(a) - w.xs(b), w.ye(a) - w.ys(b));
+    b->size = std::max(0, b->size - ov);
+    a->size -= ov;
+    a->pos -= ov;
+    if (a->size < 0) {
+      a->pos -= a->size;
+      a->size = 0;
+    }
+  }
 }
 
 void CheckCountMA(Feature* f, int32_t score) {
