@@ -8,67 +8,51 @@
 # them apart; halves in different subject chunks are never joined; and
 # -W 100,100 runs one pass per run.
 # Usage: regroup_join.sh <kelp>
-set -u
-kelp=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-here=$(cd "$(dirname "$0")" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-python3 "$here/data/regroup_genseq.py" "$tmp" || exit 1
-cd "$tmp" || exit 1
-pass=0
-fail=0
+source "$(dirname "$0")/lib.bash" "$1"
+python3 "$DATA/regroup_genseq.py" . || exit 1
 
 # Strong alignments only (-E 1e-20), forward strand, positions with scores.
-run() {
-  "$kelp" -r 0 -d 1 -E 1e-20 "$@" >out 2>err
-  rc=$?
-}
+run() { kelp_run -r 0 -d 1 -E 1e-20 "$@"; }
 
 # Alignments of the last run, one per line: start1 end1 start2 end2 score,
 # 0-based starts and exclusive ends as the records hold them.
 alignments() {
   awk '/^\*\(/ { gsub(/[*()]/, " "); gsub(/-/, " "); split($0, v, " ");
                  a = (v[1] - 1) " " v[2] " " (v[3] - 1) " " v[4] }
-       /^\* score = / { print a, $4 }' out
+       /^\* score = / { print a, $4 }' .lib/out
 }
 
 # counter NAME: the forward value of a summary counter line.
-counter() { sed -n "s/^  # $1 *=   f: *\([0-9]*\) .*/\1/p" err | head -n 1; }
+counter() { sed -n "s/^  # $1 *=   f: *\([0-9]*\) .*/\1/p" .lib/err | head -n 1; }
 
-# Problems common to every run: status, stray messages on standard error.
+problem() { _lib_problems+=("$*"); }
+
+# expect_counter NAME VALUE
+expect_counter() {
+  [ "$(counter "$1")" = "$2" ] || problem "\"$1\" is $(counter "$1"), expected $2"
+}
+
+# Checks of every run: success, and no message on standard error but the
+# one announcing that every query chunk is searched.
 sane() {
-  [ "$rc" -eq 0 ] || problems+=("exit status $rc")
+  expect_status 0
   local stray
-  stray=$(grep -e '^\* Warning' -e 'Error' -e 'runtime error' -e 'Sanitizer' err |
+  stray=$(grep -e '^\* Warning' -e 'Error' -e 'runtime error' -e 'Sanitizer' .lib/err |
     grep -v 'the -S 0 parameter enumerates')
-  [ -z "$stray" ] || problems+=("unexpected message: $stray")
+  [ -z "$stray" ] || problem "unexpected message: $stray"
 }
 
-verdict() {
-  local name=$1
-  shift
-  if [ $# -eq 0 ]; then
-    echo "ok   $name"
-    pass=$((pass + 1))
-  else
-    echo "FAIL $name: $*"
-    fail=$((fail + 1))
-  fi
-}
-
-# The two pieces, kept apart.
-problems=()
+begin_case "-w 0 leaves the two pieces"
 run -w 0 query.fa subject.fa
 sane
 alignments >apart
-[ "$(wc -l <apart)" -eq 2 ] || problems+=("$(wc -l <apart) alignments with -w 0, expected 2")
-[ "$(counter 'align. linked')" = 0 ] || problems+=("-w 0 linked $(counter 'align. linked')")
-[ "$(counter 'align. postpros')" = 0 ] || problems+=("-w 0 postprocessed $(counter 'align. postpros')")
-[ "$(counter 'grouping tests')" = 0 ] || problems+=("-w 0 counted grouping tests")
-verdict "-w 0 leaves the two pieces" "${problems[@]}"
+[ "$(wc -l <apart)" -eq 2 ] || problem "$(wc -l <apart) alignments, expected 2"
+expect_counter 'align. linked' 0
+expect_counter 'align. postpros' 0
+expect_counter 'grouping tests' 0
+end_case
 
-# The default run joins them into one, as derived from the two pieces.
-problems=()
+begin_case "the default run joins the pieces"
 run query.fa subject.fa
 sane
 alignments >joined
@@ -78,31 +62,26 @@ expected=$(sort -n -k3 apart | awk '
             if (shift < 0) shift = -shift
             m = (g1 < g2 ? g1 : g2) * 5; if (m < 0) m = -m
             print s1, $2, s2, $4, os + $5 - 16 - 4 * shift - m }')
-[ "$(cat joined)" = "$expected" ] || problems+=("joined alignment '$(cat joined)', expected '$expected'")
-[ "$(counter 'align. linked')" = 1 ] || problems+=("linked $(counter 'align. linked'), expected 1")
+[ "$(cat joined)" = "$expected" ] || problem "joined alignment '$(cat joined)', expected '$expected'"
+expect_counter 'align. linked' 1
+# Passes W = 64, 1025, 16401: every alignment, then one fewer, twice.
 detected=$(counter 'align. detected')
-# Passes W = 64, 1025, 16401: all alignments, then one fewer twice.
-[ "$(counter 'align. postpros')" = $((detected + 2 * (detected - 1))) ] ||
-  problems+=("postprocessed $(counter 'align. postpros') of $detected detected")
-verdict "default run joins the pieces" "${problems[@]}"
+expect_counter 'align. postpros' $((detected + 2 * (detected - 1)))
+end_case
 
-# One pass with -W 100,100: every detected alignment is post-processed once.
-problems=()
+begin_case "-W 100,100 runs one pass"
 run -W 100,100 query.fa subject.fa
 sane
-[ "$(alignments)" = "$(cat joined)" ] || problems+=("result '$(alignments)' differs from the default run")
-[ "$(counter 'align. postpros')" = "$(counter 'align. detected')" ] ||
-  problems+=("postprocessed $(counter 'align. postpros') of $(counter 'align. detected') detected")
-[ "$(counter 'align. linked')" = 1 ] || problems+=("linked $(counter 'align. linked'), expected 1")
-verdict "-W 100,100 runs one pass" "${problems[@]}"
+[ "$(alignments)" = "$(cat joined)" ] || problem "result '$(alignments)' differs from the default run"
+expect_counter 'align. postpros' "$(counter 'align. detected')"
+expect_counter 'align. linked' 1
+end_case
 
-# The halves in two subject chunks stay two alignments.
-problems=()
+begin_case "pieces in different subject chunks stay apart"
 run query.fa split.fa
 sane
-[ "$(alignments | wc -l)" -eq 2 ] || problems+=("$(alignments | wc -l) alignments, expected 2")
-[ "$(counter 'align. linked')" = 0 ] || problems+=("linked $(counter 'align. linked') across chunks")
-verdict "pieces in different subject chunks stay apart" "${problems[@]}"
+[ "$(alignments | wc -l)" -eq 2 ] || problem "$(alignments | wc -l) alignments, expected 2"
+expect_counter 'align. linked' 0
+end_case
 
-echo "$pass passed, $fail failed"
-[ "$fail" -eq 0 ]
+finish
