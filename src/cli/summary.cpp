@@ -1,4 +1,116 @@
-// STUB: to be replaced by the real implementation.
+// Closing run summary on standard error: the parameters in force, then the
+// statistics and the per-strand counters and times.
 #include "cli/summary.h"
-void PrintParameters() {}
-void PrintStatistics() {}
+
+#include <cstdio>
+#include <ctime>
+
+#include "cli/driver.h"
+#include "cli/params.h"
+
+namespace {
+
+double gc_percent(int file) { return (gp_composition[file][1] + gp_composition[file][2]) * 100; }
+
+void print_file_line(const SeqData& s, const char* name, int file) {
+  if (gp_nbs != 0) {
+    // The driver refuses a chunk number beyond the file before any search.
+    const int32_t sel = gp_nbs <= s.nbchunks ? s.chunksize[gp_nbs - 1] : 0;
+    std::fprintf(stderr, "\"%s\", %ld chunk(s), selected chunk: %ld (size : %ld bp, GC: %2.2f%%)\n",
+                 name, (long)s.nbchunks, (long)gp_nbs, (long)sel, gc_percent(file));
+  } else {
+    std::fprintf(stderr, "\"%s\", %ld chunk(s), (overall size : %ld bp, GC: %2.2f%%)\n", name,
+                 (long)s.nbchunks, (long)s.size, gc_percent(file));
+  }
+}
+
+// A pair whose contexts were never made counts as all zero.
+const Feature& context(int slot) {
+  static const Feature kNone{};
+  return gv_contexts[slot] ? *gv_contexts[slot] : kNone;
+}
+
+void print_counter(const char* label, uint32_t f, uint32_t r) {
+  const uint32_t total = f + r;  // wraps as the counters do
+  std::fprintf(stderr, "  %s =   f:%9ld   r:%9ld   total:%9ld \n", label, (long)f, (long)r,
+               (long)total);
+}
+
+void print_time(const char* label, uint32_t f, uint32_t r, double all) {
+  const double rate = (double)CLOCKS_PER_SEC;
+  const double both = (double)f + (double)r;
+  std::fprintf(stderr, "  %s cpu-time =   f:%8.2fs   r:%8.2fs   total:%8.2fs [%ld%%]\n", label,
+               f / rate, r / rate, both / rate, (long)(int)(100 * both / (all + 0.000001)));
+}
+
+void print_pair(int pair) {
+  const Feature& F = context(2 * pair);
+  const Feature& R = context(2 * pair + 1);
+  std::fputs("  ----\n", stderr);
+  print_counter("# keys removed    ", F.keys_removed, R.keys_removed);
+  std::fputs("  -\n", stderr);
+  print_counter("# single hit      ", F.single_hits, R.single_hits);
+  if (gp_hitcriterion == 1) {
+    print_counter("# single hit tests", F.single_hit_tests, R.single_hit_tests);
+    print_counter("# single hit ext.s", F.single_hit_extensions, R.single_hit_extensions);
+  }
+  print_counter("# chains built    ", F.chains_built, R.chains_built);
+  print_counter("# align. tested   ", F.aligns_tested, R.aligns_tested);
+  print_counter("# align. detected ", F.aligns_detected, R.aligns_detected);
+  std::fputs("  -\n", stderr);
+  print_counter("# grouping tests  ", F.grouping_tests, R.grouping_tests);
+  print_counter("# align. linked   ", F.aligns_linked, R.aligns_linked);
+  print_counter("# align. postpros ", F.aligns_postprocessed, R.aligns_postprocessed);
+  std::fputs("  ----\n", stderr);
+  const double all = (double)F.ticks_index + F.ticks_scan + F.ticks_align + F.ticks_post +
+                     R.ticks_index + R.ticks_scan + R.ticks_align + R.ticks_post;
+  print_time("pre-proc.", F.ticks_index, R.ticks_index, all);
+  print_time(gp_hitcriterion == 1 ? "ch./h.(+)" : "chain.(+)", F.ticks_scan, R.ticks_scan, all);
+  print_time("align.(-)", F.ticks_align, R.ticks_align, all);
+  print_time("post-pro.", F.ticks_post, R.ticks_post, all);
+}
+
+}  // namespace
+
+void PrintParameters() {
+  std::fputs("\n-------------------------------------------------------------------------------\n",
+             stderr);
+  if (gp_nbfiles == 2) {
+    std::fputs("  first DNA file : ", stderr);
+    print_file_line(gv_seq[0], gp_filename[0], 0);
+    std::fputs("  second DNA file : ", stderr);
+    std::fprintf(stderr, "\"%s\"  %ld chunk(s), (overall size : %ld bp,  GC: %2.2f%%)\n\n",
+                 gp_filename[1], (long)gv_seq[1].nbchunks, (long)gv_seq[1].size, gc_percent(1));
+  } else {
+    std::fputs("  DNA file : ", stderr);
+    print_file_line(gv_seq[0], gp_filename[0], 0);
+  }
+  std::fputs("* Parameters\n", stderr);
+  for (int32_t i = 0; i < gp_seed_count; ++i)
+    std::fprintf(stderr, "  seed[%ld]: pattern = \"%s\", weight = %ld bits, span = %ld bases\n",
+                 (long)i, gp_motif[i], (long)gp_seed_weight[i], (long)gp_seed_span[i]);
+  std::fprintf(stderr,
+               " original substitution costs (match,mismatch,transition,other) = %ld,%ld,%ld,%ld\n",
+               (long)gp_costs[0], (long)gp_costs[1], (long)gp_costs[2], (long)gp_costs[3]);
+  for (int i = 0; i < 4; ++i)
+    std::fprintf(stderr, "\t%2ld,%2ld,%2ld,%2ld\n", (long)gp_substitution[i][0],
+                 (long)gp_substitution[i][1], (long)gp_substitution[i][2],
+                 (long)gp_substitution[i][3]);
+  std::fprintf(stderr, "  gap costs (open,extend) = %ld,%ld\n", (long)gp_gap_open,
+               (long)gp_gap_extend);
+  std::fprintf(stderr, "  x-drop cost = %ld\n", (long)gp_xdrop);
+  std::fprintf(stderr, "  mutation rate = %ld%%\n", (long)gp_mutations);
+  std::fprintf(stderr, "  indels rate = %ld%%\n", (long)gp_indels);
+  std::fprintf(stderr, "  tolerance  = %ld%%\n", (long)gp_alpha);
+}
+
+void PrintStatistics() {
+  std::fputs("* Statistical parameters\n", stderr);
+  std::fprintf(stderr, "  lambda = %g\n", gp_lambda);
+  std::fprintf(stderr, "  K      = %g\n", gp_k);
+  std::fprintf(stderr, "  rho    = %ld\n", (long)gp_rho);
+  std::fprintf(stderr, "  delta  = %ld\n", (long)gp_delta);
+  print_pair(0);
+  if (gp_nbs == 0) print_pair(1);
+  std::fprintf(stderr, "     real-time spent = %ds\n", (int)gv_time_spent);
+}
