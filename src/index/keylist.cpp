@@ -1,6 +1,12 @@
 // Seed-key index of one stretch of letters: for every key, the sorted end
 // positions of its occurrences, with low-complexity and over-represented
 // keys left out.
+//
+// The index is built as a counting sort: one pass computes the key of every
+// start and counts the keys, the offsets follow from the counts, and a
+// second pass stores the positions in start order. Following per-key chains
+// through an array of the stretch's size instead would cost a cache miss
+// per occurrence.
 #include "index/keylist.h"
 
 #include <bit>
@@ -14,8 +20,10 @@
 
 namespace {
 
-constexpr int32_t kNoOccurrence = -1;
-constexpr int32_t kExcluded = -2;
+// Key of a start that is not stored (unindexable letter or excluded word).
+constexpr uint32_t kNoKey = 0xffffffffu;
+// Count of a key that is never stored (excluded word or trimmed key).
+constexpr int32_t kDropped = -1;
 
 // The care positions of a seed, in pattern order: true for '#', false for '@'.
 struct SeedShape {
@@ -36,17 +44,17 @@ SeedShape seed_shape(int s) {
 // and b share it the two choices give one key and are walked once: the walk
 // then costs at most one step per distinct key.
 void exclude_words(const SeedShape& shape, int32_t pos, uint32_t key, uint32_t a, uint32_t b,
-                   int32_t* first) {
+                   int32_t* count) {
   if (pos == shape.care) {
-    first[key] = kExcluded;
+    count[key] = kDropped;
     return;
   }
   if (shape.hash[pos]) {
-    exclude_words(shape, pos + 1, key * 4 + a, a, b, first);
-    if (b != a) exclude_words(shape, pos + 1, key * 4 + b, a, b, first);
+    exclude_words(shape, pos + 1, key * 4 + a, a, b, count);
+    if (b != a) exclude_words(shape, pos + 1, key * 4 + b, a, b, count);
   } else {
-    exclude_words(shape, pos + 1, key * 2 + (a & 1), a, b, first);
-    if ((b & 1) != (a & 1)) exclude_words(shape, pos + 1, key * 2 + (b & 1), a, b, first);
+    exclude_words(shape, pos + 1, key * 2 + (a & 1), a, b, count);
+    if ((b & 1) != (a & 1)) exclude_words(shape, pos + 1, key * 2 + (b & 1), a, b, count);
   }
 }
 
@@ -61,45 +69,40 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
   const int32_t span = gp_seed_span[s];
   const size_t N = (size_t)1 << weight;
 
-  int32_t* bucklet = static_cast<int32_t*>(xcalloc(N, sizeof(int32_t), "bucklet", "CreateKeyList()"));
   int32_t* first =
       static_cast<int32_t*>(xmalloc((N + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
-  std::memset(first, 0xff, N * sizeof(int32_t));  // every byte 0xff: -1
   int32_t* count = static_cast<int32_t*>(xcalloc(N, sizeof(int32_t), "count", "CreateKeyList()"));
-  int32_t* list =
-      static_cast<int32_t*>(xmalloc(((size_t)L + 1) * sizeof(int32_t), "list", "CreateKeyList()"));
-  std::memset(list, 0xff, ((size_t)L + 1) * sizeof(int32_t));
+  uint32_t* keys =
+      static_cast<uint32_t*>(xmalloc(((size_t)L + 1) * sizeof(uint32_t), "list", "CreateKeyList()"));
 
   // Words of at most two distinct bases at the care positions.
   const SeedShape shape = seed_shape(s);
   if (weight >= 12)
-    for (uint32_t b = 0; b < 4; ++b) exclude_words(shape, 0, 0, b, b, first);
+    for (uint32_t b = 0; b < 4; ++b) exclude_words(shape, 0, 0, b, b, count);
   if (weight >= 16) {
     static const uint32_t kPairs[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
-    for (const auto& p : kPairs) exclude_words(shape, 0, 0, p[0], p[1], first);
+    for (const auto& p : kPairs) exclude_words(shape, 0, 0, p[0], p[1], count);
   }
 
-  // Occurrences, each stored as the position just past its last letter.
+  // Keys of every start, counted.
+  const int32_t starts = L >= span ? L - span + 1 : 0;
   int64_t total = 0;
-  for (int32_t i = 0; i + span <= L; ++i) {
+  for (int32_t i = 0; i < starts; ++i) {
     uint32_t key;
-    if (!seed_key(s, letters + i, &key)) continue;
-    if (first[key] == kExcluded) continue;
-    const int32_t q = i + span;
-    if (first[key] == kNoOccurrence)
-      first[key] = q;
-    else
-      list[bucklet[key]] = q;
-    bucklet[key] = q;
+    if (!seed_key(s, letters + i, &key) || count[key] == kDropped) {
+      keys[i] = kNoKey;
+      continue;
+    }
+    keys[i] = key;
     count[key] += 1;
     total += 1;
   }
-  std::free(bucklet);
 
   // Trimming: cut the highest count classes whose keys, taken together,
-  // stay below (gp_trim + 1e-32) * sqrt(N) in number.
+  // stay below (gp_trim + 1e-32) * sqrt(N) in number. Excluded keys count
+  // as keys seen 0 times.
   int64_t h[32] = {};
-  for (size_t k = 0; k < N; ++k) h[count_class(count[k])] += 1;
+  for (size_t k = 0; k < N; ++k) h[count_class(count[k] < 0 ? 0 : count[k])] += 1;
   const double Nd = (double)N;
   const double T = Nd * (1.0 - (gp_trim + 1e-32) / std::sqrt(Nd));
   int cut = -1;
@@ -111,34 +114,39 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
       break;
     }
   }
-  const int64_t cut_count = cut >= 0 ? ((int64_t)1 << (cut + 1)) - 1 : 0;
   uint32_t removed = 0;
-  for (size_t k = 0; k < N; ++k) {
-    if (first[k] < 0) {
-      first[k] = kNoOccurrence;
-    } else if (cut >= 0 && count[k] > cut_count) {
-      first[k] = kNoOccurrence;
-      total -= count[k];
-      removed += 1;
-    }
+  if (cut >= 0) {
+    const int64_t cut_count = ((int64_t)1 << (cut + 1)) - 1;
+    for (size_t k = 0; k < N; ++k)
+      if (count[k] > cut_count) {
+        total -= count[k];
+        count[k] = kDropped;
+        removed += 1;
+      }
   }
   if (f) f->keys_removed += removed;
-  std::free(count);
 
-  // Compression: the chains of `list` laid out key after key.
-  int32_t* listcompress = static_cast<int32_t*>(
-      xmalloc(((size_t)total + 1) * sizeof(int32_t), "listcompress", "CreateKeyList()"));
+  // Offsets; the count of a stored key becomes its write cursor.
   int32_t o = 0;
   for (size_t k = 0; k < N; ++k) {
-    int32_t p = first[k];
     first[k] = o;
-    while (p >= 0) {
-      listcompress[o++] = p;
-      p = list[p];
+    if (count[k] > 0) {
+      const int32_t c = count[k];
+      count[k] = o;
+      o += c;
     }
   }
   first[N] = o;
-  std::free(list);
+
+  int32_t* listcompress = static_cast<int32_t*>(
+      xmalloc(((size_t)total + 1) * sizeof(int32_t), "listcompress", "CreateKeyList()"));
+  for (int32_t i = 0; i < starts; ++i) {
+    const uint32_t key = keys[i];
+    if (key == kNoKey || count[key] < 0) continue;
+    listcompress[count[key]++] = i + span;
+  }
+  std::free(keys);
+  std::free(count);
 
   *first_out = first;
   *first_size = 4 * (N + 1);
