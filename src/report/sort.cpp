@@ -13,7 +13,7 @@
 // Criterion keys: a larger key sorts first.
 
 // Float products can leave the 32-bit range on huge alignments, and a float
-// to int conversion out of range is undefined: saturate instead.
+// to int conversion out of range is undefined: saturate instead (NaN: 0).
 static int32_t float_key(float v) {
   if (!(v == v)) return 0;
   if (v >= 2147483648.0f) return INT32_MAX;
