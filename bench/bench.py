@@ -171,7 +171,7 @@ def version(tool):
     try:
         if tool == "kelp":
             r = subprocess.run([kelp_path(), "-v"], capture_output=True,
-                               text=True)
+                               text=True, timeout=10)
             v = (r.stdout + r.stderr).strip().splitlines()
             rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short",
                                   "HEAD"], capture_output=True, text=True)
@@ -186,7 +186,7 @@ def version(tool):
             cmd = ["minimap2", "--version"]
         r = subprocess.run(cmd, capture_output=True, text=True)
         return ((r.stdout + r.stderr).strip().splitlines() or ["?"])[0]
-    except OSError:
+    except (OSError, subprocess.TimeoutExpired):
         return "missing"
 
 
@@ -365,6 +365,11 @@ def cmd_ref(a):
         os.makedirs(REF, exist_ok=True)
         rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"],
                              capture_output=True, text=True).stdout.strip()
+        dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain",
+                                "--", "src"], capture_output=True,
+                               text=True).stdout.strip()
+        if dirty:
+            rev += " with uncommitted changes in src/"
         with open(sums_path, "w") as f:
             f.write("# kelp forms 1 and 5 (stdout), build of tree %s, %s\n"
                     % (rev, datetime.date.today().isoformat()))
