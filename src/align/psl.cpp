@@ -46,6 +46,8 @@ struct PslSink {
 
 }  // namespace
 
+// Every call rebuilds the columns itself: nothing is cached between the four
+// calls of one line, so no state can outlive the alignment it came from.
 int alignment_PSL_MA(const uint8_t* seq1, const uint8_t* seq2, const MA* ma, int selector) {
   if (selector < 1 || selector > 4) return 0;
   // The first block starts at the box start, even when a one-sided border

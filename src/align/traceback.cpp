@@ -85,12 +85,13 @@ void band_fill(Band* bp, Border border, const uint8_t* s1, int32_t p, int32_t le
   b.leftward = border == Border::left;
   b.same = s1 == s2;
   b.longer1 = len1 >= len2;
-  b.anchor = gp_delta + 1;
+  const int64_t delta = gp_delta > 0 ? gp_delta : 0;
+  b.anchor = int32_t(delta + 1);
   const int64_t diff = len1 >= len2 ? int64_t(len1) - len2 : int64_t(len2) - len1;
-  const int64_t narrow = 2 * int64_t(gp_delta) + 3;
+  const int64_t narrow = 2 * delta + 3;
   // A border whose end corner lies off the narrow band gets the wide band,
   // so the corner is always a cell of the tables.
-  const int64_t W = (border == Border::both || diff > gp_delta + 1) ? diff + narrow : narrow;
+  const int64_t W = (border == Border::both || diff > delta + 1) ? diff + narrow : narrow;
   const int64_t R = int64_t(len1 < len2 ? len1 : len2) + 1;
   if (W > std::numeric_limits<int32_t>::max() ||
       uint64_t(R) * uint64_t(W) > std::numeric_limits<size_t>::max() / (2 * sizeof(int32_t)))
