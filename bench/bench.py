@@ -128,12 +128,12 @@ def kelp_path():
     return os.environ.get("KELP", os.path.join(ROOT, "build", "kelp"))
 
 
-def tool_steps(tool, setname, extra=()):
+def tool_steps(tool, setname, extra=(), tag=None):
     """List of (label, argv, stdout file) and the output reader name."""
     q, s, _ = sets()[setname]
     odir = os.path.join(OUT, setname)
     os.makedirs(odir, exist_ok=True)
-    out = os.path.join(odir, tool + ".txt")
+    out = os.path.join(odir, tool + ("." + tag if tag else "") + ".txt")
     if tool == "kelp":
         argv = [kelp_path(), "-d", "2"] + list(extra) + [q] + ([s] if s
                                                                 else [])
@@ -206,7 +206,7 @@ def timed(argv, stdout_path):
 
 
 def measure(tool, setname, reps, extra=(), tag=None):
-    steps, fmt = tool_steps(tool, setname, extra)
+    steps, fmt = tool_steps(tool, setname, extra, tag)
     q, s, truth = sets()[setname]
     rec = {"tool": tool, "set": setname, "extra": list(extra),
            "date": datetime.datetime.now().isoformat(timespec="seconds"),
@@ -222,8 +222,9 @@ def measure(tool, setname, reps, extra=(), tag=None):
             runs.append({"wall": wall, "user": user, "sys": sys_,
                          "rss_kib": rss})
         rec["steps"][label] = {"argv": argv, "runs": runs}
-    rec["score"] = score.score(fmt, steps[-1][2], q, self_cmp=s is None,
-                               truth=truth)
+    rec["output"] = steps[-1][2]
+    rec["format"] = fmt
+    rec["score"] = score.score(fmt, steps[-1][2], q, s, truth)
     rec["load_after"] = os.getloadavg()[0]
     os.makedirs(RESULTS, exist_ok=True)
     name = "%s__%s%s.json" % (setname, tool, "__" + tag if tag else "")
@@ -306,6 +307,22 @@ def cmd_sweep(a):
     for st in [sim_name(*x) for x in SIM]:
         for i, extra in enumerate(variants):
             measure("kelp", st, a.reps, extra, tag="sweep%02d" % i)
+
+
+def cmd_rescore(a):
+    """Score the kept outputs again (after a change of the measures)."""
+    for key, rec in load_results().items():
+        q, s, truth = sets()[rec["set"]]
+        fmt = rec.get("format") or tool_steps(rec["tool"], rec["set"])[1]
+        out = rec.get("output") or tool_steps(rec["tool"], rec["set"])[0][-1][2]
+        if not os.path.exists(out):
+            print("no output kept for " + key)
+            continue
+        rec["output"], rec["format"] = out, fmt
+        rec["score"] = score.score(fmt, out, q, s, truth)
+        with open(os.path.join(RESULTS, key + ".json"), "w") as f:
+            json.dump(rec, f, indent=1)
+        summarise(rec)
 
 
 # ---------------------------------------------------------------- references
@@ -640,6 +657,7 @@ def main():
     f = sub.add_parser("ref")
     f.add_argument("--update", action="store_true")
     sub.add_parser("report")
+    sub.add_parser("rescore")
     al = sub.add_parser("all")
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
@@ -657,6 +675,8 @@ def main():
         return cmd_ref(a)
     elif a.cmd == "report":
         cmd_report(a)
+    elif a.cmd == "rescore":
+        cmd_rescore(a)
     elif a.cmd == "all":
         prepare()
         a.tools = a.sets = None

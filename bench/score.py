@@ -14,7 +14,8 @@ Measures:
              alignment at E <= EMAX on the right strand that covers at least
              half of the region on both sequences.
 
-CLI: score.py FORMAT OUTPUT QUERY.fa [--self] [--truth truth.tsv]
+CLI: score.py FORMAT OUTPUT QUERY.fa [SUBJECT.fa] [--truth truth.tsv]
+(no SUBJECT: self comparison)
 prints a JSON object with the counts.
 """
 import argparse
@@ -29,6 +30,26 @@ Hit = collections.namedtuple(
 
 def first_word(name):
     return name.split()[0] if name.split() else name
+
+
+def aliases(*fastas):
+    """Map every spelling a tool may give a chunk to its first word.
+
+    Tools name a chunk by the first word of its header, by the whole header,
+    or by the header with blanks made underscores.
+    """
+    names = {}
+    for path in fastas:
+        if not path:
+            continue
+        with open(path) as f:
+            for line in f:
+                if line[:1] in (">", "#", ":"):
+                    header = line[1:].strip()
+                    w = first_word(header)
+                    for spelling in (w, header, "_".join(header.split())):
+                        names.setdefault(spelling, w)
+    return names
 
 
 def _ordered(a, b):
@@ -48,8 +69,7 @@ def read_blast_tab(path):
             qs, qe, qflip = _ordered(int(c[6]), int(c[7]))
             ss, se, sflip = _ordered(int(c[8]), int(c[9]))
             strand = "-" if qflip != sflip else "+"
-            yield Hit(first_word(c[0]), qs, qe, first_word(c[1]), ss, se,
-                      strand, float(c[10]))
+            yield Hit(c[0], qs, qe, c[1], ss, se, strand, float(c[10]))
 
 
 # lastz is run with target = subject, query = query and this field list
@@ -62,8 +82,8 @@ def read_lastz(path):
             if not line.strip() or line.startswith("#"):
                 continue
             c = line.rstrip("\n").split("\t")
-            yield Hit(first_word(c[3]), int(c[5]), int(c[6]),
-                      first_word(c[0]), int(c[1]), int(c[2]), c[4], None)
+            yield Hit(c[3], int(c[5]), int(c[6]), c[0], int(c[1]),
+                      int(c[2]), c[4], None)
 
 
 def read_paf(path):
@@ -72,8 +92,8 @@ def read_paf(path):
             if not line.strip():
                 continue
             c = line.rstrip("\n").split("\t")
-            yield Hit(first_word(c[0]), int(c[2]), int(c[3]),
-                      first_word(c[5]), int(c[7]), int(c[8]), c[4], None)
+            yield Hit(c[0], int(c[2]), int(c[3]), c[5], int(c[7]),
+                      int(c[8]), c[4], None)
 
 
 READERS = {"blasttab": read_blast_tab, "lastz": read_lastz, "paf": read_paf}
@@ -161,8 +181,14 @@ def recovered(hits, regions, emax=EMAX):
     return found, spurious
 
 
-def score(fmt, output, query, self_cmp=False, truth=None):
-    hits = list(READERS[fmt](output))
+def score(fmt, output, query, subject=None, truth=None):
+    self_cmp = subject is None
+    names = aliases(query, subject)
+
+    def canon(n):
+        return names.get(n, names.get(first_word(n), n))
+    hits = [h._replace(qname=canon(h.qname), sname=canon(h.sname))
+            for h in READERS[fmt](output)]
     res = {"alignments": len(hits),
            "with_evalues": fmt == "blasttab",
            "alignments_emax": sum(1 for h in hits if passes(h, EMAX))}
@@ -183,10 +209,11 @@ def main():
     ap.add_argument("format", choices=sorted(READERS))
     ap.add_argument("output")
     ap.add_argument("query")
-    ap.add_argument("--self", action="store_true", dest="self_cmp")
+    ap.add_argument("subject", nargs="?",
+                    help="absent for a self comparison")
     ap.add_argument("--truth")
     a = ap.parse_args()
-    print(json.dumps(score(a.format, a.output, a.query, a.self_cmp, a.truth)))
+    print(json.dumps(score(a.format, a.output, a.query, a.subject, a.truth)))
 
 
 if __name__ == "__main__":
