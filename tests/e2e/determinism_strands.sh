@@ -48,8 +48,9 @@ check() {
 }
 
 cd "$tmp"
+cat query.fa subject.fa >both.fa
 check self_one_chunk -d 2 -r 2 self.fa
-check self_chunks -d 2 -r 2 query.fa
+check self_chunks -d 2 -r 2 both.fa
 check two_files -d 2 -r 2 query.fa subject.fa
 check two_files_text -d 1 -r 2 -s 0 query.fa subject.fa
 check selected_chunk -d 3 -r 2 -S 2 query.fa subject.fa

@@ -15,7 +15,9 @@ enumerates='* Warning : "the -S 0 parameter enumerates all the first file chunks
 while IFS='|' read -r name seed letters; do
   printf '>c\n%s\n' "$letters" >"$name.fa"
   n=${#letters}
-  opts=(-d 2 -S 1)
+  # A full matrix keeps the composition of so few letters from adjusting
+  # the scores (and warning about it).
+  opts=(-d 2 -S 1 -C 5,-4,-3,-4,-4,5,-4,-3,-3,-4,5,-4,-4,-3,-4,5)
   [ -n "$seed" ] && opts+=(-p "$seed")
   run "${opts[@]}" "$name.fa"
   if [ "$name" = "${name%_short}" ]; then
@@ -25,9 +27,9 @@ while IFS='|' read -r name seed letters; do
     grep -q -e 'Error' -e 'ERROR' err && problems+=("error reported")
     verdict "$name: $n letters indexed" "${problems[@]}"
   else
-    too_small "$name.fa" >exp.err
+    # the screen shows the values in force: -S 1, and the seed given
+    too_small "$name.fa" | sed '/-S <int> Select/s/(default 0)/(default 1)/' >exp.err
     if [ -n "$seed" ]; then
-      # the screen lists the seed given
       sed -i "s|(default  \"###-#@-##@##,###--#-#--#-###\")|(default  \"$seed\")|" exp.err
     fi
     expect "$name: $n letters refused" 1 none.txt exp.err
@@ -37,6 +39,24 @@ span12||ACGTTGCAAGTC
 span12_short||ACGTTGCAAGT
 span4|##-#|ACGT
 span4_short|##-#|ACG
+CASES
+
+# Chunks with nothing to index: only N, or only masked lower case under -l.
+# No trinucleotide and no seed key; the run ends normally with no result.
+nrun=$(head -c 300 /dev/zero | tr '\0' N)
+lower=$(printf 'acgttgcaagtcgatcgg%.0s' $(seq 20))
+while IFS='|' read -r name opt letters; do
+  printf '>c\n%s\n' "$letters" >"$name.fa"
+  # shellcheck disable=SC2086
+  run -d 2 $opt "$name.fa"
+  problems=()
+  [ $rc -eq 0 ] || problems+=("exit status $rc: $(head -c 300 err)")
+  cmp -s header.txt out || problems+=("stdout is not the header line alone")
+  grep -q -i -w -e nan -e inf err && problems+=("undefined statistics: $(grep -m1 -i -w -e nan -e inf err)")
+  verdict "$name" "${problems[@]}"
+done <<CASES
+only N||$nrun
+only masked letters|-l|$lower
 CASES
 
 # Every chunk is searched in turn: a short last chunk still stops the run,

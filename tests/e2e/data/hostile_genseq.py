@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Writes related test sequences with a fixed seed into a folder:
-query.fa   four chunks of random sequence;
+query.fa   four chunks of random sequence (14 kb);
 subject.fa three chunks made of mutated copies of query pieces, forward and
-           reverse complement, between stretches of random sequence;
-self.fa    one chunk holding mutated forward and reverse copies of itself.
+           reverse complement, between stretches of random sequence (50 kb,
+           so that a scan hands several batches of chains to its chaining
+           thread);
+self.fa    one chunk holding mutated forward and reverse copies of itself
+           (36 kb).
 Usage: hostile_genseq.py OUTDIR [SEED]"""
 import os
 import sys
@@ -61,7 +64,7 @@ def main():
     subject = []
     for j in range(3):
         parts = [random_seq(g, 300)]
-        for k in range(4):
+        for k in range(20):
             src = query[g.next(4)][1]
             a = g.next(len(src) - 600)
             piece = mutate(g, src[a:a + 300 + g.next(300)])
@@ -69,9 +72,9 @@ def main():
             parts.append(random_seq(g, 200 + g.next(400)))
         subject.append(("s%d" % j, "".join(parts)))
     write(os.path.join(out, "subject.fa"), subject)
-    base = random_seq(g, 3000)
-    self_seq = (base + random_seq(g, 500) + mutate(g, base[200:1400]) + random_seq(g, 500) +
-                revcomp(mutate(g, base[1500:2700])) + random_seq(g, 300))
+    base = random_seq(g, 12000)
+    self_seq = (base + random_seq(g, 2000) + mutate(g, base[200:5400]) + random_seq(g, 2000) +
+                revcomp(mutate(g, base[6000:11000])) + random_seq(g, 10000))
     write(os.path.join(out, "self.fa"), [("self", self_seq)])
 
 
