@@ -84,7 +84,12 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
     for (const auto& p : kPairs) exclude_words(shape, 0, 0, p[0], p[1], count);
   }
 
-  // Keys of every start, counted.
+  // Keys of every start, counted. The class histogram of the counts (all N
+  // keys, the excluded ones as seen 0 times) follows the counts: a key
+  // changes class when its count reaches a power of two.
+  int64_t h[32] = {};
+  h[0] = (int64_t)N;
+  int32_t most = 0;
   const int32_t starts = L >= span ? L - span + 1 : 0;
   int64_t total = 0;
   for (int32_t i = 0; i < starts; ++i) {
@@ -94,15 +99,18 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
       continue;
     }
     keys[i] = key;
-    count[key] += 1;
+    const int32_t c = ++count[key];
+    if (c >= 2 && (c & (c - 1)) == 0) {
+      const int j = count_class(c);
+      h[j - 1] -= 1;
+      h[j] += 1;
+    }
+    if (c > most) most = c;
     total += 1;
   }
 
   // Trimming: cut the highest count classes whose keys, taken together,
-  // stay below (gp_trim + 1e-32) * sqrt(N) in number. Excluded keys count
-  // as keys seen 0 times.
-  int64_t h[32] = {};
-  for (size_t k = 0; k < N; ++k) h[count_class(count[k] < 0 ? 0 : count[k])] += 1;
+  // stay below (gp_trim + 1e-32) * sqrt(N) in number.
   const double Nd = (double)N;
   const double T = Nd * (1.0 - (gp_trim + 1e-32) / std::sqrt(Nd));
   int cut = -1;
@@ -115,8 +123,8 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
     }
   }
   uint32_t removed = 0;
-  if (cut >= 0) {
-    const int64_t cut_count = ((int64_t)1 << (cut + 1)) - 1;
+  const int64_t cut_count = cut >= 0 ? ((int64_t)1 << (cut + 1)) - 1 : 0;
+  if (cut >= 0 && most > cut_count) {
     for (size_t k = 0; k < N; ++k)
       if (count[k] > cut_count) {
         total -= count[k];
@@ -129,12 +137,10 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
   // Offsets; the count of a stored key becomes its write cursor.
   int32_t o = 0;
   for (size_t k = 0; k < N; ++k) {
+    const int32_t c = count[k];
     first[k] = o;
-    if (count[k] > 0) {
-      const int32_t c = count[k];
-      count[k] = o;
-      o += c;
-    }
+    count[k] = c > 0 ? o : c;
+    o += c > 0 ? c : 0;
   }
   first[N] = o;
 
