@@ -91,28 +91,43 @@ int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
     // Columns whose cell exists in row r (a sub-range of those of row r - 1).
     const int32_t elo = anchor - std::min(anchor, lenS - r);
     const int32_t ehi = anchor + std::min(W - 1 - anchor, lenL - r);
-    for (int32_t c = lo; c <= hi; ++c) {
-      if (c < elo || c > ehi) {
-        mtC[c] = NEG_SCORE;
-        inC[c] = NEG_SCORE;
-        continue;
+    // Match state, in increasing column order.  Below the anchor the longer
+    // region's letter is the same for the whole row and the shorter one's
+    // moves back by one per column; from the anchor up it is the other way
+    // round.  a and b are the letter indices of the cell in seq1 and seq2.
+    auto match_cells = [&](int32_t c0, int32_t c1, int32_t a, int32_t da, int32_t b,
+                           int32_t db) {
+      for (int32_t c = c0; c <= c1; ++c, a += da, b += db) {
+        const int32_t sigma = (same_buffer && a == b) ? NEG_SCORE : sub[seq1[a]][seq2[b]];
+        const int32_t v = add_floor(std::max(mtP[c], inP[c]), sigma);
+        mtC[c] = v;
+        if (!kGapScore && v > *best) {
+          *best = v;
+          *p1 = kLeft ? a : a + 1;
+          *p2 = kLeft ? b : b + 1;
+        }
       }
-      const int32_t D = c - anchor;
-      const int32_t iL = D >= 0 ? r + D : r;
-      const int32_t iS = D >= 0 ? r : r - D;
-      const int32_t i1 = longer1 ? iL : iS;
-      const int32_t i2 = longer1 ? iS : iL;
-      const int32_t a = kLeft ? x0 - i1 : x0 + i1 - 1;
-      const int32_t b = kLeft ? y0 - i2 : y0 + i2 - 1;
-      const int32_t sigma = (same_buffer && a == b) ? NEG_SCORE : sub[seq1[a]][seq2[b]];
-      const int32_t v = add_floor(std::max(mtP[c], inP[c]), sigma);
-      mtC[c] = v;
-      if (!kGapScore && v > *best) {
-        *best = v;
-        *p1 = kLeft ? x0 - i1 : x0 + i1;
-        *p2 = kLeft ? y0 - i2 : y0 + i2;
-      }
+    };
+    // Letter index of the i-th letter from the anchor, and the step of the
+    // index when the count grows by one.
+    const int32_t step = kLeft ? -1 : 1;
+    auto at1 = [&](int32_t i) { return kLeft ? x0 - i : x0 + i - 1; };
+    auto at2 = [&](int32_t i) { return kLeft ? y0 - i : y0 + i - 1; };
+    for (int32_t c = lo; c < std::min(elo, hi + 1); ++c) mtC[c] = inC[c] = NEG_SCORE;
+    for (int32_t c = std::max(ehi + 1, lo); c <= hi; ++c) mtC[c] = inC[c] = NEG_SCORE;
+    const int32_t cb = std::max(lo, elo);  // first existing column below the anchor
+    if (cb < anchor) {
+      const int32_t far = r + (anchor - cb);  // count of the shorter region at cb
+      if (longer1)
+        match_cells(cb, anchor - 1, at1(r), 0, at2(far), -step);
+      else
+        match_cells(cb, anchor - 1, at1(far), -step, at2(r), 0);
     }
+    const int32_t ca = std::min(hi, ehi);  // last existing column from the anchor up
+    if (longer1)
+      match_cells(anchor, ca, at1(r), step, at2(r), 0);
+    else
+      match_cells(anchor, ca, at1(r), 0, at2(r), step);
     auto below = [&](int32_t c) {
       return c >= elo && c <= ehi && mtC[c] < floor && mtP[c] < floor;
     };

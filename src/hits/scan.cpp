@@ -39,6 +39,7 @@ namespace {
 
 constexpr int32_t kHandOver = 16384;
 constexpr int32_t kDiagListMax = 65535;
+constexpr int32_t kPrefetch = 16;
 
 enum class Variant { kAssemble, kSelfReverse, kSelfForward };
 
@@ -244,7 +245,9 @@ void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
   const int64_t limit = (int64_t)s - gp_delta_rho;
   tuplelist* const stop = f->tl_tail;
   int budget = 5;
-  for (tuplelist* node = f->tl_head->next; node != stop; node = node->next) {
+  for (tuplelist* node = f->tl_head; node != stop;) {
+    node = node->next;
+    if (node == stop) break;
     if (!node->tuples) continue;
     bool closed = true;
     for (const tuple* t = node->tuples; t; t = t->next)
@@ -302,7 +305,15 @@ void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total)
       const int32_t* const first = st->first[s];
       const int32_t* const list = st->listcompress[s];
       const int32_t e = p + span;
-      for (int32_t b = first[key], end = first[key + 1]; b < end; ++b) {
+      const int32_t begin = first[key], end = first[key + 1];
+      // The diagonal slots of a key's occurrences are scattered over the
+      // tables: asking for them all first overlaps their cache misses.
+      for (int32_t b = begin; b < end && b < begin + kPrefetch; ++b)
+        __builtin_prefetch(&st->pos_tab[(uint64_t)(f->diag_offset + e - list[b] - 1) & st->mask]);
+      for (int32_t b = begin; b < end; ++b) {
+        if (b + kPrefetch < end)
+          __builtin_prefetch(
+              &st->pos_tab[(uint64_t)(f->diag_offset + e - list[b + kPrefetch] - 1) & st->mask]);
         const int32_t q = list[b];
         if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
         if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
