@@ -212,6 +212,11 @@ double computeTripletProbability(int32_t a, int32_t b, int32_t c) {
   const int32_t L = a + b + c;
   double r = 1.0;
   for (int32_t d = 1; d <= L; ++d) r *= d / 3.0;
+  // Past about 430 mismatches the running product overflows although the
+  // probability itself is tiny: evaluate those in logarithms instead.
+  if (!std::isfinite(r))
+    return std::exp(std::lgamma(L + 1.0) - std::lgamma(a + 1.0) - std::lgamma(b + 1.0) -
+                    std::lgamma(c + 1.0) - L * std::log(3.0));
   for (int32_t d = 2; d <= a; ++d) r /= d;
   for (int32_t d = 2; d <= b; ++d) r /= d;
   for (int32_t d = 2; d <= c; ++d) r /= d;

@@ -251,4 +251,12 @@ TEST(Triplet, MultinomialOfThePositions) {
         << c.a << "," << c.b << "," << c.c;
 }
 
+// Long alignments have thousands of mismatches: the running product of the
+// factorial overflows long before the probability becomes unrepresentable.
+// Reference values: exact rational arithmetic (Python fractions) and lgamma.
+TEST(Triplet, ManyMismatchesStayFinite) {
+  EXPECT_NEAR(computeTripletProbability(200, 150, 100), 8.13842993391303e-11, 1e-9 * 8.14e-11);
+  EXPECT_NEAR(computeTripletProbability(1373, 1372, 1373), 2.00742778291127e-4, 1e-9 * 2.0e-4);
+}
+
 }  // namespace
