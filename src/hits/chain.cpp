@@ -29,6 +29,8 @@ struct Walk {
   int32_t ye(const tuple* t) const { return t->pos; }
 };
 
+// Relaxed: the threshold is written and read here by one thread at a time
+// (the chaining thread or the final pass); the scanner reads it after joins.
 int32_t min_score(const Walk& w) { return w.f->min_score.load(std::memory_order_relaxed); }
 
 int32_t score(const Walk& w, const tuple* t) {

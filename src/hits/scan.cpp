@@ -11,8 +11,9 @@
 //  - the thread touches only the taken chains and the list links before the
 //    stop node (the tail at hand-over); the scanner touches only open chains
 //    and the tail, and never follows a pointer into a taken chain;
-//  - thread creation and join order everything the two threads share, so no
-//    access needs to be atomic except the score threshold (see Feature).
+//  - thread creation and join order everything the two threads share; even
+//    the score threshold, which the chaining thread may raise, is read by the
+//    scanner only after a join (relaxed loads suffice for the same reason).
 #include "hits/scan.h"
 
 #include <algorithm>
