@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/params.h"
 #include "report/sort.h"
 #include "seq/fasta.h"
@@ -35,7 +37,7 @@ class Params : public ::testing::Test {
     std::fputs(">a\nACGT\n", f);
     std::fclose(f);
   }
-  static std::string file_name() { return ::testing::TempDir() + "kelp_params_test.fa"; }
+  static std::string file_name() { return ::testing::TempDir() + "kelp_params_test_" + std::to_string(getpid()) + ".fa"; }
 
   void SetUp() override {
     int32_t* ints[16] = {&gp_display, &gp_reverse, &gp_lowercase, &gp_sort, &gp_sort_mode,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "seq/fasta.h"
 
 namespace {
@@ -44,7 +46,8 @@ struct Read {
 
 std::string write_file(const std::string& bytes) {
   static int serial = 0;
-  const std::string path = ::testing::TempDir() + "kelp_fasta_" + std::to_string(serial++) + ".fa";
+  const std::string path = ::testing::TempDir() + "kelp_fasta_" +
+                           std::to_string(getpid()) + "_" + std::to_string(serial++) + ".fa";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
