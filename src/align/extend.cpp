@@ -97,14 +97,44 @@ int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
     // round.  a and b are the letter indices of the cell in seq1 and seq2.
     auto match_cells = [&](int32_t c0, int32_t c1, int32_t a, int32_t da, int32_t b,
                            int32_t db) {
-      for (int32_t c = c0; c <= c1; ++c, a += da, b += db) {
-        const int32_t sigma = (same_buffer && a == b) ? NEG_SCORE : sub[seq1[a]][seq2[b]];
-        const int32_t v = add_floor(std::max(mtP[c], inP[c]), sigma);
-        mtC[c] = v;
-        if (!kGapScore && v > *best) {
-          *best = v;
-          *p1 = kLeft ? a : a + 1;
-          *p2 = kLeft ? b : b + 1;
+      // One of the two letters is the same for the whole stretch: its row
+      // (or column) of the matrix is read once.  The stores into the rows
+      // may alias the letters as far as the compiler knows, so the fixed
+      // letter is taken into a local.
+      if (same_buffer) {
+        for (int32_t c = c0; c <= c1; ++c, a += da, b += db) {
+          const int32_t sigma = a == b ? NEG_SCORE : sub[seq1[a]][seq2[b]];
+          const int32_t v = add_floor(std::max(mtP[c], inP[c]), sigma);
+          mtC[c] = v;
+          if (!kGapScore && v > *best) {
+            *best = v;
+            *p1 = kLeft ? a : a + 1;
+            *p2 = kLeft ? b : b + 1;
+          }
+        }
+        return;
+      }
+      if (da == 0) {
+        const int32_t* const row = sub[seq1[a]];
+        for (int32_t c = c0; c <= c1; ++c, b += db) {
+          const int32_t v = add_floor(std::max(mtP[c], inP[c]), row[seq2[b]]);
+          mtC[c] = v;
+          if (!kGapScore && v > *best) {
+            *best = v;
+            *p1 = kLeft ? a : a + 1;
+            *p2 = kLeft ? b : b + 1;
+          }
+        }
+      } else {
+        const uint8_t l2 = seq2[b];
+        for (int32_t c = c0; c <= c1; ++c, a += da) {
+          const int32_t v = add_floor(std::max(mtP[c], inP[c]), sub[seq1[a]][l2]);
+          mtC[c] = v;
+          if (!kGapScore && v > *best) {
+            *best = v;
+            *p1 = kLeft ? a : a + 1;
+            *p2 = kLeft ? b : b + 1;
+          }
         }
       }
     };

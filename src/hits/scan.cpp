@@ -63,6 +63,8 @@ struct ScanState {
   // thread may raise it meanwhile, and reading it live would make the hits
   // kept depend on scheduling.
   int32_t single_hit_threshold = 0;
+  // max(0, s) for the shifts s = -delta ... delta of the probe window.
+  std::vector<int32_t> probe_lift;
   // Chains handed to the running chaining thread, in list order.
   std::vector<tuplelist*> taken;
 };
@@ -102,6 +104,7 @@ void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
   st->ptr_tab = static_cast<tuple**>(
       xcalloc(slots, sizeof(tuple*), "last_tuple_ptr_with_diag", "errmessage()"));
   st->taken.reserve(64);
+  for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
   add_ticks(f, &f->ticks_index);
 }
 
@@ -182,7 +185,26 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   const int32_t probes = 2 * gp_delta + 1;
   int64_t N = -1;
   int32_t U = -1;
-  for (int32_t i = 0; i < probes; ++i) {
+  // Most hits have no neighbour.  When the whole window d - delta ... d +
+  // delta lies inside the range (no clamping) and inside the table (no
+  // wrap), test all its slots at once; the ordered probe below, which picks
+  // the first neighbour, then only runs when there is one.  For n = d + s,
+  // u - n + off >= q - rho is u >= e - rho + s, and u >= e - rho is implied
+  // when s > 0: so a slot holds a neighbour iff u >= 0 and
+  // u - max(0, s) >= e - rho.
+  bool maybe = true;
+  const int64_t w0 = (int64_t)d - gp_delta;
+  const uint64_t s0 = (uint64_t)w0 & mask;
+  if (w0 >= lo && (int64_t)d + gp_delta <= hi && s0 + (uint64_t)(probes - 1) <= mask &&
+      recent2 >= INT32_MIN) {
+    const int32_t* const win = pos + s0;
+    const int32_t* const lift = st->probe_lift.data();
+    const int32_t r2 = (int32_t)recent2;
+    int32_t any = 0;
+    for (int32_t j = 0; j < probes; ++j) any |= (win[j] >= 0) & (win[j] - lift[j] >= r2);
+    maybe = any != 0;
+  }
+  for (int32_t i = 0; maybe && i < probes; ++i) {
     int64_t n = (int64_t)d + gv_delta_shift[i];
     if (i) n = std::clamp(n, lo, hi);
     const int32_t u = pos[(uint64_t)n & mask];
@@ -309,12 +331,17 @@ void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total)
       const int32_t begin = first[key], end = first[key + 1];
       // The diagonal slots of a key's occurrences are scattered over the
       // tables: asking for them all first overlaps their cache misses.
-      for (int32_t b = begin; b < end && b < begin + kPrefetch; ++b)
-        __builtin_prefetch(&st->pos_tab[(uint64_t)(f->diag_offset + e - list[b] - 1) & st->mask]);
+      for (int32_t b = begin; b < end && b < begin + kPrefetch; ++b) {
+        const uint64_t slot = (uint64_t)(f->diag_offset + e - list[b]) & st->mask;
+        __builtin_prefetch(&st->pos_tab[(slot - 1) & st->mask]);
+        __builtin_prefetch(&st->ptr_tab[slot], 1);
+      }
       for (int32_t b = begin; b < end; ++b) {
-        if (b + kPrefetch < end)
-          __builtin_prefetch(
-              &st->pos_tab[(uint64_t)(f->diag_offset + e - list[b + kPrefetch] - 1) & st->mask]);
+        if (b + kPrefetch < end) {
+          const uint64_t slot = (uint64_t)(f->diag_offset + e - list[b + kPrefetch]) & st->mask;
+          __builtin_prefetch(&st->pos_tab[(slot - 1) & st->mask]);
+          __builtin_prefetch(&st->ptr_tab[slot], 1);
+        }
         const int32_t q = list[b];
         if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
         if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
