@@ -9,6 +9,7 @@
 #include "cli/fail.h"
 #include "cli/feature.h"
 #include "cli/params.h"
+#include "hits/scan.h"
 #include "seq/prepare.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct Walk {
   int32_t L2;
   Feature* f;
   int32_t off;
+  TuplePool* pool;  // the scan's pool, or null for heap tuples
 
   int32_t xs(const tuple* t) const { return t->pos + off - t->diag - t->size; }
   int32_t xe(const tuple* t) const { return t->pos + off - t->diag; }
@@ -47,6 +49,13 @@ int32_t link(const Walk& w, const tuple* a, const tuple* b, int32_t s) {
   if (dx < 0 || dy < 0)
     return std::min(dx, dy) * gp_max_cost + gp_gap_open + std::abs(dx - dy) * gp_gap_extend;
   return banded_gap_score(w.seq1, w.xe(a), dx, w.seq2, w.ye(a), dy, s + gp_xdrop, w.f);
+}
+
+void drop(const Walk& w, tuple* prev, tuple* first, tuple* last) {
+  if (w.pool)
+    PoolDeleteTuples(w.pool, w.tl, prev, first, last);
+  else
+    DeleteTuples(w.tl, prev, first, last);
 }
 
 // Extends the run first..last (prev: the tuple before it, or null) on both
@@ -77,7 +86,7 @@ void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S
   const int32_t E = S + lb + rb;
   CheckCountMA(w.f, E);
   if (E <= min_score(w)) {
-    DeleteTuples(w.tl, prev, first, last);
+    drop(w, prev, first, last);
     return;
   }
   // The box is measured with the letter at its exclusive end, except when
@@ -86,7 +95,7 @@ void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S
   const bool complex_enough =
       e1 > gp_entropy && Entropy(w.seq2, ystart, std::min(yend + 1, w.L2) - ystart, 3) > gp_entropy;
   if (!complex_enough) {
-    DeleteTuples(w.tl, prev, first, last);
+    drop(w, prev, first, last);
     return;
   }
   if (greedy_left) {
@@ -97,14 +106,17 @@ void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S
     rb = 0, xend = x1, yend = y1;
     right_banded_extension(w.seq1, x1, nR1, w.seq2, y1, nR2, gp_xdrop, &rb, &xend, &yend, w.f);
   }
-  CreateMA(xstart, ystart, xend, yend, w.tl, prev, first, last, S + lb + rb, w.f);
+  if (w.pool)
+    PoolCreateMA(w.pool, xstart, ystart, xend, yend, w.tl, prev, first, last, S + lb + rb, w.f);
+  else
+    CreateMA(xstart, ystart, xend, yend, w.tl, prev, first, last, S + lb + rb, w.f);
 }
 
 }  // namespace
 
 void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
                      int32_t L2, Feature* f) {
-  const Walk w{tl, seq1, L1, seq2, L2, f, f->diag_offset};
+  const Walk w{tl, seq1, L1, seq2, L2, f, f->diag_offset, ScanTuplePool(f)};
   tuple* F = tl->tuples;
   tuple* C = F;
   int32_t R = score(w, F);
@@ -126,7 +138,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
         const int32_t G = link(w, C, k, sK) + sK;
         if (G > 0 && G > sK + L + sN + link(w, N, k, sK)) {
           ResolveOverlaps(w.off, C, k);
-          DeleteTuples(tl, C, N, before);
+          drop(w, C, N, before);
           N = k;
           restart = true;
           break;
@@ -145,7 +157,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
       const int32_t through = RP + sN + link(w, P, N, sN);
       if (through >= std::max(sN, R)) {
         ResolveOverlaps(w.off, P, N);
-        DeleteTuples(tl, P, C, C);
+        drop(w, P, C, C);
         C = N;
         R = through;
         N = N->next;
@@ -157,7 +169,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
       const int32_t through = sK + R + link(w, C, K, sN);
       if (through >= std::max(R, sK)) {
         ResolveOverlaps(w.off, C, K);
-        DeleteTuples(tl, C, N, N);
+        drop(w, C, N, N);
         P = C;
         RP = R;
         C = K;
@@ -170,7 +182,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
       if (R > min_score(w))
         finish_run(w, nullptr, F, C, R);
       else
-        DeleteTuples(tl, nullptr, F, C);
+        drop(w, nullptr, F, C);
       F = C = N;
       P = nullptr;
       R = sN;
@@ -178,7 +190,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
       continue;
     }
     if (sN <= min_score(w)) {  // drop N
-      DeleteTuples(tl, C, N, N);
+      drop(w, C, N, N);
       N = K;
       continue;
     }
@@ -189,7 +201,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
 }
 
 void ResolveOverlaps(int32_t off, tuple* a, tuple* b) {
-  const Walk w{nullptr, nullptr, 0, nullptr, 0, nullptr, off};
+  const Walk w{nullptr, nullptr, 0, nullptr, 0, nullptr, off, nullptr};
   if (w.xe(b) < w.xs(a) || w.ye(b) < w.ys(a)) {
     warning("negative tuple size in RESOLVE_OVERLAPS");
     PrintTuple(a);

@@ -98,3 +98,112 @@ void FreeMA(MA* ma) {
   free_chain(ma->tuples);
   std::free(ma);
 }
+
+tuple* PoolCreateTuple(TuplePool* pool, int32_t pos, int32_t diag, int32_t size) {
+  tuple* t = pool->free;
+  if (t) {
+    pool->free = t->next;
+  } else {
+    if ((pool->used & (kPoolSlab - 1)) == 0) {
+      if (pool->used == UINT32_MAX - kPoolSlab + 1) fail_allocation("_tuple_tmp", "CreateTuple()");
+      PoolTuple* slab = static_cast<PoolTuple*>(
+          xmalloc(kPoolSlab * sizeof(PoolTuple), "_tuple_tmp", "CreateTuple()"));
+      pool->slabs.push_back(slab);
+    }
+    PoolTuple* pt = &pool->slabs[pool->used >> kPoolSlabShift][pool->used & (kPoolSlab - 1)];
+    pool->used += 1;
+    pt->id = pool->used;
+    t = &pt->t;
+  }
+  t->next = nullptr;
+  t->pos = pos;
+  t->diag = diag;
+  t->size = size;
+  return t;
+}
+
+tuplelist* PoolStartTupleList(TuplePool* pool, Feature* f, tuple* t) {
+  tuplelist* tl = pool->free_nodes;
+  if (tl) {
+    pool->free_nodes = tl->next;
+  } else {
+    if ((pool->nodes_used & (kPoolSlab - 1)) == 0)
+      pool->node_slabs.push_back(static_cast<tuplelist*>(
+          xmalloc(kPoolSlab * sizeof(tuplelist), "_tl_tmp", "CreateTupleList()")));
+    tl = &pool->node_slabs[pool->nodes_used >> kPoolSlabShift][pool->nodes_used & (kPoolSlab - 1)];
+    pool->nodes_used += 1;
+  }
+  tl->next = nullptr;
+  tl->tuples = t;
+  f->tl_tail->next = tl;
+  f->tl_tail = tl;
+  return tl;
+}
+
+static void pool_release_run(TuplePool* pool, tuple* first, tuple* last) {
+  if (!pool->returned) pool->returned_last = last;
+  last->next = pool->returned;
+  pool->returned = first;
+}
+
+void PoolDeleteTuples(TuplePool* pool, tuplelist* tl, tuple* prev, tuple* first, tuple* last) {
+  detach_run(tl, prev, last);
+  pool_release_run(pool, first, last);
+}
+
+void PoolDeleteTupleList(TuplePool* pool, tuplelist** cur, tuplelist** prev, tuplelist** tail) {
+  tuplelist* node = *cur;
+  if (*tail == node) *tail = *prev;
+  if (tuple* t = node->tuples) {
+    while (t->next) t = t->next;
+    pool_release_run(pool, node->tuples, t);
+  }
+  (*prev)->next = node->next;
+  if (!pool->returned_nodes) pool->returned_nodes_last = node;
+  node->next = pool->returned_nodes;
+  pool->returned_nodes = node;
+  *cur = (*prev)->next;
+}
+
+MA* PoolCreateMA(TuplePool* pool, int32_t start1, int32_t start2, int32_t end1, int32_t end2,
+                 tuplelist* tl, tuple* prev, tuple* first, tuple* last, int32_t score,
+                 Feature* ctx) {
+  // Replace the run by heap copies in place, then hand the copies over.
+  tuple* const after = last->next;
+  tuple* head = nullptr;
+  tuple** link = &head;
+  tuple* copy_last = nullptr;
+  for (tuple* t = first;; t = t->next) {
+    copy_last = CreateTuple(t->pos, t->diag, t->size);
+    *link = copy_last;
+    link = &copy_last->next;
+    if (t == last) break;
+  }
+  copy_last->next = after;
+  if (prev)
+    prev->next = head;
+  else
+    tl->tuples = head;
+  last->next = nullptr;
+  pool_release_run(pool, first, last);
+  return CreateMA(start1, start2, end1, end2, tl, prev, head, copy_last, score, ctx);
+}
+
+void PoolReclaim(TuplePool* pool) {
+  if (pool->returned) {
+    pool->returned_last->next = pool->free;
+    pool->free = pool->returned;
+    pool->returned = nullptr;
+  }
+  if (pool->returned_nodes) {
+    pool->returned_nodes_last->next = pool->free_nodes;
+    pool->free_nodes = pool->returned_nodes;
+    pool->returned_nodes = nullptr;
+  }
+}
+
+void PoolDestroy(TuplePool* pool) {
+  for (PoolTuple* s : pool->slabs) std::free(s);
+  for (tuplelist* s : pool->node_slabs) std::free(s);
+  *pool = TuplePool();
+}

@@ -1,6 +1,7 @@
 // Hit, chain, alignment and window-entry records.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct Feature;
 struct table_MA;
@@ -65,3 +66,51 @@ void DeleteTuples(tuplelist* tl, tuple* prev, tuple* first, tuple* last);
 void PrintTuple(const tuple* t);
 // Frees an alignment with its tuple chain.
 void FreeMA(MA* ma);
+
+// Pending tuples and chain nodes of one scan come from slabs that live until
+// the scan ends, with free lists threaded through `next`: the per-hit path
+// then never calls the allocator, and a tuple can be named by a 32-bit id.
+// The scanner takes from `free`; whatever thread chains releases into
+// `returned`.  The two never run on one pool at once except scanner against
+// chaining thread, and the scanner moves `returned` over only after joining
+// that thread, so no lock is needed.  Tuples that reach an alignment are
+// copied to heap tuples first: every later owner frees them one by one.
+struct PoolTuple {
+  tuple t;      // first member: a PoolTuple* and its tuple* convert both ways
+  uint32_t id;  // 1 + index in the pool; 0 names no tuple
+};
+struct TuplePool {
+  std::vector<PoolTuple*> slabs;
+  uint32_t used = 0;
+  tuple* free = nullptr;
+  tuple* returned = nullptr;
+  tuple* returned_last = nullptr;
+  std::vector<tuplelist*> node_slabs;
+  uint32_t nodes_used = 0;
+  tuplelist* free_nodes = nullptr;
+  tuplelist* returned_nodes = nullptr;
+  tuplelist* returned_nodes_last = nullptr;
+};
+constexpr uint32_t kPoolSlabShift = 16;
+constexpr uint32_t kPoolSlab = 1u << kPoolSlabShift;
+
+tuple* PoolCreateTuple(TuplePool* pool, int32_t pos, int32_t diag, int32_t size);
+inline uint32_t PoolTupleId(const tuple* t) { return reinterpret_cast<const PoolTuple*>(t)->id; }
+inline tuple* PoolTupleAt(const TuplePool* pool, uint32_t id) {
+  const uint32_t i = id - 1;
+  return &pool->slabs[i >> kPoolSlabShift][i & (kPoolSlab - 1)].t;
+}
+// StartTupleList with a node of the pool.
+tuplelist* PoolStartTupleList(TuplePool* pool, Feature* f, tuple* t);
+// DeleteTuples and DeleteTupleList for pooled chains.
+void PoolDeleteTuples(TuplePool* pool, tuplelist* tl, tuple* prev, tuple* first, tuple* last);
+void PoolDeleteTupleList(TuplePool* pool, tuplelist** cur, tuplelist** prev, tuplelist** tail);
+// CreateMA for a pooled run: the alignment gets heap copies of its tuples.
+MA* PoolCreateMA(TuplePool* pool, int32_t start1, int32_t start2, int32_t end1, int32_t end2,
+                 tuplelist* tl, tuple* prev, tuple* first, tuple* last, int32_t score,
+                 Feature* ctx);
+// Makes what was released usable again; only after the releasing thread
+// was joined.
+void PoolReclaim(TuplePool* pool);
+// Frees the slabs; every pooled tuple and node must be released by then.
+void PoolDestroy(TuplePool* pool);

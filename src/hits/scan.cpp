@@ -47,7 +47,7 @@ enum class Variant { kAssemble, kSelfReverse, kSelfForward };
 // Scan-private state, reached from Feature::scan_state.
 struct ScanState {
   int32_t* pos_tab = nullptr;  // last_tuple_pos_with_diag
-  tuple** ptr_tab = nullptr;   // last_tuple_ptr_with_diag
+  uint32_t* ptr_tab = nullptr;  // last_tuple_ptr_with_diag, as pool ids (0: none)
   uint64_t slots = 0;
   uint64_t mask = 0;
   int32_t* diag_used = nullptr;  // last_chunk_diag_used (Assemble only)
@@ -65,6 +65,7 @@ struct ScanState {
   int32_t single_hit_threshold = 0;
   // max(0, s) for the shifts s = -delta ... delta of the probe window.
   std::vector<int32_t> probe_lift;
+  TuplePool pool;
   // Chains handed to the running chaining thread, in list order.
   std::vector<tuplelist*> taken;
 };
@@ -101,8 +102,8 @@ void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
   st->pos_tab = static_cast<int32_t*>(
       xmalloc(slots * sizeof(int32_t), "last_tuple_pos_with_diag", "errmessage()"));
   std::memset(st->pos_tab, 0xff, slots * sizeof(int32_t));
-  st->ptr_tab = static_cast<tuple**>(
-      xcalloc(slots, sizeof(tuple*), "last_tuple_ptr_with_diag", "errmessage()"));
+  st->ptr_tab = static_cast<uint32_t*>(
+      xcalloc(slots, sizeof(uint32_t), "last_tuple_ptr_with_diag", "errmessage()"));
   st->taken.reserve(64);
   for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
   add_ticks(f, &f->ticks_index);
@@ -112,6 +113,7 @@ void end_scan(Feature* f) {
   ScanState* st = state_of(f);
   std::free(st->pos_tab);
   std::free(st->ptr_tab);
+  PoolDestroy(&st->pool);
   for (int32_t s = 0; s < gp_seed_count; ++s) {
     std::free(st->listcompress[s]);
     std::free(st->first[s]);
@@ -158,10 +160,10 @@ bool single_hit(ScanState* st, Feature* f, int32_t e, int32_t q, int32_t d) {
   if (best + best2 <= st->single_hit_threshold) return false;
   f->single_hit_extensions += 1;
   f->chains_built += 1;
-  tuple* t = CreateTuple(r, d, r - l);
-  st->ptr_tab[(uint64_t)d & st->mask] = t;
+  tuple* t = PoolCreateTuple(&st->pool, r, d, r - l);
+  st->ptr_tab[(uint64_t)d & st->mask] = PoolTupleId(t);
   st->pos_tab[(uint64_t)d & st->mask] = r;
-  StartTupleList(f, t);
+  PoolStartTupleList(&st->pool, f, t);
   record_diag(st, d);
   return true;
 }
@@ -174,7 +176,7 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   const int32_t d = off + e - q;
   const uint64_t mask = st->mask;
   int32_t* const pos = st->pos_tab;
-  tuple** const ptr = st->ptr_tab;
+  uint32_t* const ptr = st->ptr_tab;
   // Probes are computed wide and clamped into the range of diagonals that a
   // recent hit can have, so a large gp_delta cannot step outside the tables'
   // meaning (or overflow).
@@ -216,13 +218,15 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   }
 
   if (N >= 0) {
-    tuple*& slot = ptr[(uint64_t)N & mask];
-    tuple* t = slot;
-    if (!t) {
-      t = CreateTuple(U, (int32_t)N, gp_span_min);
-      StartTupleList(f, t);
+    uint32_t& slot = ptr[(uint64_t)N & mask];
+    tuple* t;
+    if (slot) {
+      t = PoolTupleAt(&st->pool, slot);
+    } else {
+      t = PoolCreateTuple(&st->pool, U, (int32_t)N, gp_span_min);
+      PoolStartTupleList(&st->pool, f, t);
       f->chains_built += 1;
-      slot = t;
+      slot = PoolTupleId(t);
     }
     bool found = false, dropped = false;
     tuple* last = t;
@@ -240,9 +244,9 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
       }
     }
     if (!found) {
-      tuple* nt = CreateTuple(e, d, span);
+      tuple* nt = PoolCreateTuple(&st->pool, e, d, span);
       last->next = nt;
-      ptr[(uint64_t)d & mask] = nt;
+      ptr[(uint64_t)d & mask] = PoolTupleId(nt);
     }
     if (!dropped) {
       pos[(uint64_t)d & mask] = e;
@@ -256,7 +260,7 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
     const int64_t limit = V == Variant::kAssemble ? (int64_t)e - gp_rho : (int64_t)p - gp_rho;
     if ((u == -1 || u < limit) && single_hit(st, f, e, q, d)) return;
   }
-  ptr[(uint64_t)d & mask] = nullptr;
+  ptr[(uint64_t)d & mask] = 0;
   pos[(uint64_t)d & mask] = e;
   record_diag(st, d);
 }
@@ -288,8 +292,8 @@ void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
   f->handover_stop = stop;
   for (tuplelist* node : st->taken)
     for (const tuple* t = node->tuples; t; t = t->next) {
-      tuple*& slot = st->ptr_tab[(uint64_t)t->diag & st->mask];
-      if (slot == t) slot = nullptr;
+      uint32_t& slot = st->ptr_tab[(uint64_t)t->diag & st->mask];
+      if (slot == PoolTupleId(t)) slot = 0;
     }
 }
 
@@ -297,6 +301,7 @@ void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t t
   ProgressDots(progress, total, f);
   add_ticks(f, &f->ticks_scan);
   if (f->chain_thread.joinable()) f->chain_thread.join();
+  PoolReclaim(&st->pool);
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
   take_closed_chains(st, f, p);
   // Nothing closed: a thread would have nothing to do.
@@ -358,24 +363,30 @@ void end_chunk(ScanState* st, Feature* f, int64_t progress, int64_t total) {
   add_ticks(f, &f->ticks_scan);
   if (f->chain_thread.joinable()) f->chain_thread.join();
   ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
+  PoolReclaim(&st->pool);
   add_ticks(f, &f->ticks_align);
 }
 
 void reset_diagonals(ScanState* st) {
   if (st->diag_used_count >= kDiagListMax) {
     std::memset(st->pos_tab, 0xff, st->slots * sizeof(int32_t));
-    std::memset(st->ptr_tab, 0, st->slots * sizeof(tuple*));
+    std::memset(st->ptr_tab, 0, st->slots * sizeof(uint32_t));
   } else {
     for (int32_t i = 0; i < st->diag_used_count; ++i) {
       const uint64_t slot = (uint64_t)st->diag_used[i] & st->mask;
       st->pos_tab[slot] = -1;
-      st->ptr_tab[slot] = nullptr;
+      st->ptr_tab[slot] = 0;
     }
   }
   st->diag_used_count = 0;
 }
 
 }  // namespace
+
+TuplePool* ScanTuplePool(Feature* ctx) {
+  ScanState* st = state_of(ctx);
+  return st ? &st->pool : nullptr;
+}
 
 void initialise_deltashift() {
   if (gv_delta_shift) return;
@@ -428,6 +439,7 @@ void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx) {
 
 void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, int32_t L2,
                          Feature* ctx) {
+  TuplePool* const pool = ScanTuplePool(ctx);
   tuplelist* prev = ctx->tl_head;
   tuplelist* cur = prev->next;
   while (cur) {
@@ -435,12 +447,15 @@ void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, i
       ctx->aligns_tested += 1;
       ExtendTupleList(cur, seq1, L1, seq2, L2, ctx);
     }
-    DeleteTupleList(&cur, &prev, &ctx->tl_tail);
+    if (pool)
+      PoolDeleteTupleList(pool, &cur, &prev, &ctx->tl_tail);
+    else
+      DeleteTupleList(&cur, &prev, &ctx->tl_tail);
   }
 }
 
 void ExtendClosedTupleLists(Feature* ctx) {
-  const ScanState* st = state_of(ctx);
+  ScanState* st = state_of(ctx);
   tuplelist* const stop = ctx->handover_stop;
   tuplelist* tail = stop;  // private copy: the scanner owns the real tail
   tuplelist* prev = ctx->tl_head;
@@ -450,7 +465,7 @@ void ExtendClosedTupleLists(Feature* ctx) {
     if (cur == st->taken[i]) {
       ctx->aligns_tested += 1;
       ExtendTupleList(cur, st->seq1, st->L1, st->seq2, st->L2, ctx);
-      DeleteTupleList(&cur, &prev, &tail);
+      PoolDeleteTupleList(&st->pool, &cur, &prev, &tail);
       ++i;
     } else {
       prev = cur;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct Feature;
+struct TuplePool;
 
 extern int32_t* gv_delta_shift;  // 0, -1, 1, -2, 2, ... +-gp_delta
 
@@ -16,3 +17,5 @@ void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, i
                          Feature* ctx);
 void ExtendClosedTupleLists(Feature* ctx);
 void ProgressDots(int64_t position, int64_t total, Feature* ctx);
+// The tuple pool of the scan running on ctx, or null outside a scan.
+TuplePool* ScanTuplePool(Feature* ctx);
