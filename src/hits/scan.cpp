@@ -315,38 +315,71 @@ void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t t
   add_ticks(f, &f->ticks_align);
 }
 
+// Asks for the probe window and the pointer slot of the diagonal of an
+// occurrence q of a window ending at e.
+inline void prefetch_slots(const ScanState* st, int32_t off, int32_t e, int32_t q) {
+  const uint64_t slot = (uint64_t)(off + e - q) & st->mask;
+  __builtin_prefetch(&st->pos_tab[(slot - (uint64_t)gp_delta) & st->mask]);
+  __builtin_prefetch(&st->pos_tab[(slot + (uint64_t)gp_delta) & st->mask]);
+  __builtin_prefetch(&st->ptr_tab[slot], 1);
+}
+
+// Seed keys are read a few positions ahead of the scan, so that the memory
+// they lead to (the key's entry in `first`, its occurrence list, the
+// diagonal slots of its first occurrences) is on its way before it is used.
+constexpr int32_t kAhead = 4;  // ring of keys: positions p .. p + 3
+
 template <Variant V>
 void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total) {
   const uint8_t* const seq2 = st->seq2;
   const int32_t L1 = st->L1;
   const int32_t L2 = st->L2;
+  const int32_t off = f->diag_offset;
+  const int32_t seeds = gp_seed_count;
+  // ring_key[s][p % kAhead]: key of seed s at p, or kNoKey.
+  constexpr uint64_t kNoKey = UINT64_MAX;
+  uint64_t ring_key[KELP_MAX_SEEDS][kAhead];
+  auto key_at = [&](int32_t s, int64_t p) -> uint64_t {
+    const int32_t span = gp_seed_span[s];
+    // A seed without positions reads the same empty key everywhere and
+    // would pair every position with every other: it marks no hit.
+    if (span <= 0 || p + span > L2) return kNoKey;
+    uint32_t key;
+    if (!seed_key(s, seq2 + p, &key)) return kNoKey;
+    return key;
+  };
+  for (int32_t s = 0; s < seeds; ++s)
+    for (int32_t k = 0; k < kAhead - 1; ++k) ring_key[s][k] = key_at(s, k);
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
   for (int32_t p = 0; p < L2; ++p) {
     f->scan_pos = p;
-    for (int32_t s = 0; s < gp_seed_count; ++s) {
+    for (int32_t s = 0; s < seeds; ++s) {
       const int32_t span = gp_seed_span[s];
-      // A seed without positions reads the same empty key everywhere and
-      // would pair every position with every other: it marks no hit.
-      if (span <= 0 || (int64_t)p + span > L2) continue;
-      uint32_t key;
-      if (!seed_key(s, seq2 + p, &key)) continue;
       const int32_t* const first = st->first[s];
       const int32_t* const list = st->listcompress[s];
-      const int32_t e = p + span;
-      const int32_t begin = first[key], end = first[key + 1];
-      // The diagonal slots of a key's occurrences are scattered over the
-      // tables: asking for them all first overlaps their cache misses.
-      for (int32_t b = begin; b < end && b < begin + kPrefetch; ++b) {
-        const uint64_t slot = (uint64_t)(f->diag_offset + e - list[b]) & st->mask;
-        __builtin_prefetch(&st->pos_tab[(slot - 1) & st->mask]);
-        __builtin_prefetch(&st->ptr_tab[slot], 1);
+      // Three positions ahead: the key and its entry in `first`.
+      const uint64_t k3 = key_at(s, (int64_t)p + 3);
+      ring_key[s][(p + 3) % kAhead] = k3;
+      if (k3 != kNoKey) __builtin_prefetch(&first[k3]);
+      // Two ahead: the start of the occurrence list.
+      const uint64_t k2 = ring_key[s][(p + 2) % kAhead];
+      if (k2 != kNoKey && first[k2] < first[k2 + 1]) __builtin_prefetch(&list[first[k2]]);
+      // One ahead: the slots of the first occurrences.
+      const uint64_t k1 = ring_key[s][(p + 1) % kAhead];
+      if (k1 != kNoKey) {
+        const int32_t e1 = p + 1 + span;
+        const int32_t b1 = first[k1], n1 = std::min(first[k1 + 1], b1 + kPrefetch);
+        for (int32_t b = b1; b < n1; ++b) prefetch_slots(st, off, e1, list[b]);
       }
+
+      const uint64_t k0 = ring_key[s][p % kAhead];
+      if (k0 == kNoKey) continue;
+      const int32_t e = p + span;
+      const int32_t begin = first[k0], end = first[k0 + 1];
       for (int32_t b = begin; b < end; ++b) {
-        if (b + kPrefetch < end) {
-          const uint64_t slot = (uint64_t)(f->diag_offset + e - list[b + kPrefetch]) & st->mask;
-          __builtin_prefetch(&st->pos_tab[(slot - 1) & st->mask]);
-          __builtin_prefetch(&st->ptr_tab[slot], 1);
-        }
+        // The slots of a key's occurrences are scattered over the tables:
+        // keep kPrefetch of them in flight.
+        if (b + kPrefetch < end) prefetch_slots(st, off, e, list[b + kPrefetch]);
         const int32_t q = list[b];
         if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
         if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
