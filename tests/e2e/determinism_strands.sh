@@ -3,10 +3,16 @@
 # scheduling of the strand workers and their chaining threads: a one-chunk
 # self comparison, a several-chunk self comparison, a two-file run over
 # several query chunks, and one selected chunk, each on both strands.
-# Usage: determinism_strands.sh <kelp> ; KELP_RUNS (default 20) repetitions.
+# Usage: determinism_strands.sh <kelp> ; KELP_RUNS repetitions (default 20).
 set -u
 kelp=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-runs=${KELP_RUNS:-20}
+# A sanitizer build is here to catch memory errors and races, which a few
+# runs show as well as twenty; the plain build makes the twenty.
+if grep -q -a -e __asan_init -e __tsan_init "$kelp"; then
+  runs=${KELP_RUNS:-4}
+else
+  runs=${KELP_RUNS:-20}
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -7,11 +7,16 @@ source "$(dirname "$0")/data/hostile_lib.sh"
 printf '>a\nACGTTGCATGCAAGTCCGATAGGCTTAACGGT\n' >small.fa
 
 # 2147483648 letters, streamed through a pipe: no 2 GB file is needed, and
-# the count is refused before anything is stored.
-head -c 2147483648 /dev/zero | tr '\0' A | timeout 600 "$kelp" /dev/stdin >out 2>err
-rc=$?
-printf '* Error : file "/dev/stdin" is too large\n' >exp.err
-expect "2147483648 letters" 1 none.txt exp.err
+# the count is refused before anything is stored. Reading 2 GB takes a
+# sanitizer build close to a minute, so only the plain build does it.
+if grep -q -a -e __asan_init -e __tsan_init "$kelp"; then
+  echo "skip 2147483648 letters (sanitizer build)"
+else
+  head -c 2147483648 /dev/zero | tr '\0' A | timeout 600 "$kelp" /dev/stdin >out 2>err
+  rc=$?
+  printf '* Error : file "/dev/stdin" is too large\n' >exp.err
+  expect "2147483648 letters" 1 none.txt exp.err
+fi
 
 # A seed of weight 32 (sixteen '#') cannot be keyed; one of weight 30 would
 # need an index of several gigabytes. Both end with a message and status 1.

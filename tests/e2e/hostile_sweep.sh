@@ -5,6 +5,11 @@
 # build, stay silent.
 source "$(dirname "$0")/data/hostile_lib.sh"
 python3 "$data/hostile_genseq.py" gen 7 >/dev/null
+# Seeds of one or two care positions hit almost everywhere, so the time
+# grows with the square of the length: those cases get a 2 kb file.
+{ echo '>one'; head -n 20 gen/query.fa | grep -v '^>'; head -n 20 gen/subject.fa | grep -v '^>'; } >tiny.fa
+head -n 40 gen/query.fa >tinyq.fa
+head -n 40 gen/subject.fa >tinys.fa
 # Soft-masked copy: every other line in lower case.
 awk 'NR % 2 == 0 && !/^>/ { $0 = tolower($0) } { print }' gen/query.fa >masked.fa
 # Ambiguity letters sprinkled into the subject.
@@ -28,10 +33,10 @@ forms 5|gen/query.fa gen/subject.fa|-d 5
 self one chunk, all forms of sort|gen/self.fa|-d 1 -s 88
 self tandems 0|gen/self.fa|-d 2 -T 0
 one seed hit|gen/query.fa gen/subject.fa|-d 2 -c 1
-short seeds|gen/query.fa gen/subject.fa|-d 5 -p ##-#,#@#--#
-one-care seeds|gen/self.fa|-d 2 -c 1 -p #,@-#
+short seeds|tinyq.fa tinys.fa|-d 5 -p ##-#,#@#--#
+one-care seeds|tiny.fa|-d 2 -c 1 -p #,@-#
 long spaced seed|gen/query.fa gen/subject.fa|-d 2 -p ##-#-#--#--#-#-#----#-##
-many seeds|gen/query.fa gen/subject.fa|-d 2 -p ###-##,##-###,#-####,####-#,#@#@#@,@#@#@#
+many seeds|tinyq.fa tinys.fa|-d 2 -p ###-##,##-###,#-####,####-#,#@#@#@,@#@#@#
 no regrouping|gen/query.fa gen/subject.fa|-d 2 -w 0
 tiny windows|gen/query.fa gen/subject.fa|-d 2 -W 0,1 -w 1.5
 masked lower case|masked.fa gen/subject.fa|-d 5 -l
