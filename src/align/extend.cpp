@@ -22,6 +22,22 @@ inline int32_t add_floor(int32_t a, int64_t b) {
   return (int32_t)v;
 }
 
+// When no score of a call can leave (-2^30, 2^30) by more than a cost, the
+// sum of a stored score (never below NEG_SCORE) and a cost or NEG_SCORE
+// stays inside 32 bits, and clamping at NEG_SCORE alone gives the same value
+// as add_floor.
+template <bool kNarrow>
+inline int32_t add_cost(int32_t a, int32_t b) {
+  if (kNarrow) return std::max(a + b, (int32_t)NEG_SCORE);
+  return add_floor(a, b);
+}
+
+bool narrow_enough(int32_t len1, int32_t len2, int64_t width) {
+  const int64_t m = std::max<int64_t>({(int64_t)gp_max_cost, std::abs((int64_t)gp_gap_open),
+                                       std::abs((int64_t)gp_gap_extend)});
+  return m * 2 * ((int64_t)len1 + len2 + width + 2) < ((int64_t)1 << 30);
+}
+
 // Four work rows of `stride` integers: buffer01 when it is large enough,
 // otherwise (a band wider than a quarter of buffer01) an area of this call.
 int32_t* band_rows(Feature* f, int64_t stride, int32_t** owned, const char* function) {
@@ -44,8 +60,8 @@ int32_t* band_rows(Feature* f, int64_t stride, int32_t** owned, const char* func
 // no score says it is below the floor, and keeping it alive costs at most
 // delta + 1 rows of extra cells, while collapsing the band there would throw
 // away an end corner that is still reachable.
-template <bool kLeft, bool kGapScore>
-int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, int32_t y0,
+template <bool kLeft, bool kGapScore, bool kNarrow>
+int32_t band_cells(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, int32_t y0,
              int32_t len2, int32_t extra, int64_t floor, int32_t* best, int32_t* p1, int32_t* p2,
              Feature* f, const char* function) {
   const int32_t delta = gp_delta;
@@ -104,7 +120,7 @@ int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
       if (same_buffer) {
         for (int32_t c = c0; c <= c1; ++c, a += da, b += db) {
           const int32_t sigma = a == b ? NEG_SCORE : sub[seq1[a]][seq2[b]];
-          const int32_t v = add_floor(std::max(mtP[c], inP[c]), sigma);
+          const int32_t v = add_cost<kNarrow>(std::max(mtP[c], inP[c]), sigma);
           mtC[c] = v;
           if (!kGapScore && v > *best) {
             *best = v;
@@ -117,7 +133,7 @@ int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
       if (da == 0) {
         const int32_t* const row = sub[seq1[a]];
         for (int32_t c = c0; c <= c1; ++c, b += db) {
-          const int32_t v = add_floor(std::max(mtP[c], inP[c]), row[seq2[b]]);
+          const int32_t v = add_cost<kNarrow>(std::max(mtP[c], inP[c]), row[seq2[b]]);
           mtC[c] = v;
           if (!kGapScore && v > *best) {
             *best = v;
@@ -128,7 +144,7 @@ int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
       } else {
         const uint8_t l2 = seq2[b];
         for (int32_t c = c0; c <= c1; ++c, a += da) {
-          const int32_t v = add_floor(std::max(mtP[c], inP[c]), sub[seq1[a]][l2]);
+          const int32_t v = add_cost<kNarrow>(std::max(mtP[c], inP[c]), sub[seq1[a]][l2]);
           mtC[c] = v;
           if (!kGapScore && v > *best) {
             *best = v;
@@ -172,17 +188,33 @@ int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
       const int32_t c = anchor;
       const int32_t G = std::max(inP[c - 1], inP[c + 1]);
       const int32_t H = std::max(mtP[c - 1], mtP[c + 1]);
-      inC[c] = std::max(add_floor(G, ge), add_floor(H, go));
+      inC[c] = std::max(add_cost<kNarrow>(G, ge), add_cost<kNarrow>(H, go));
     }
-    for (int32_t c = anchor + 1; c <= std::min(hi, ehi); ++c) {
-      const int32_t G = std::max(inC[c - 1], inP[c + 1]);
-      const int32_t H = std::max(mtC[c - 1], mtP[c + 1]);
-      inC[c] = std::max(add_floor(G, ge), add_floor(H, go));
-    }
-    for (int32_t c = anchor - 1; c >= std::max(lo, elo); --c) {
-      const int32_t G = std::max(inC[c + 1], inP[c - 1]);
-      const int32_t H = std::max(mtC[c + 1], mtP[c - 1]);
-      inC[c] = std::max(add_floor(G, ge), add_floor(H, go));
+    const int32_t up = std::min(hi, ehi), down = std::max(lo, elo);
+    if constexpr (kNarrow) {
+      // Without overflow, max and the clamp commute with adding a cost, so
+      // the terms that do not come from the same row are gathered first (no
+      // dependence between columns) and only the gap running along the row
+      // is carried from column to column.
+      for (int32_t c = anchor + 1; c <= up; ++c)
+        inC[c] = std::max(std::max(inP[c + 1] + ge, (int32_t)NEG_SCORE),
+                          std::max(mtC[c - 1], mtP[c + 1]) + go);
+      for (int32_t c = anchor + 1; c <= up; ++c) inC[c] = std::max(inC[c], inC[c - 1] + ge);
+      for (int32_t c = down; c <= anchor - 1; ++c)
+        inC[c] = std::max(std::max(inP[c - 1] + ge, (int32_t)NEG_SCORE),
+                          std::max(mtC[c + 1], mtP[c - 1]) + go);
+      for (int32_t c = anchor - 1; c >= down; --c) inC[c] = std::max(inC[c], inC[c + 1] + ge);
+    } else {
+      for (int32_t c = anchor + 1; c <= up; ++c) {
+        const int32_t G = std::max(inC[c - 1], inP[c + 1]);
+        const int32_t H = std::max(mtC[c - 1], mtP[c + 1]);
+        inC[c] = std::max(add_cost<kNarrow>(G, ge), add_cost<kNarrow>(H, go));
+      }
+      for (int32_t c = anchor - 1; c >= down; --c) {
+        const int32_t G = std::max(inC[c + 1], inP[c - 1]);
+        const int32_t H = std::max(mtC[c + 1], mtP[c - 1]);
+        inC[c] = std::max(add_cost<kNarrow>(G, ge), add_cost<kNarrow>(H, go));
+      }
     }
     std::swap(mtP, mtC);
     std::swap(inP, inC);
@@ -195,6 +227,17 @@ int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2,
   }
   std::free(owned);
   return result;
+}
+
+template <bool kLeft, bool kGapScore>
+int32_t band(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, int32_t y0,
+             int32_t len2, int32_t extra, int64_t floor, int32_t* best, int32_t* p1, int32_t* p2,
+             Feature* f, const char* function) {
+  if (narrow_enough(len1, len2, (int64_t)extra + 2 * (int64_t)gp_delta + 3))
+    return band_cells<kLeft, kGapScore, true>(seq1, x0, len1, seq2, y0, len2, extra, floor, best,
+                                              p1, p2, f, function);
+  return band_cells<kLeft, kGapScore, false>(seq1, x0, len1, seq2, y0, len2, extra, floor, best,
+                                             p1, p2, f, function);
 }
 
 }  // namespace
@@ -226,6 +269,15 @@ namespace {
 // starts one letter past the best cell.  The diagonals below the anchor read
 // up to delta letters on the other side of y0: a walk ends where those would
 // leave the chunk [0, L2).
+// The score matrix as one run of 32 x 32 cells when its rows lie one after
+// the other (as int_directtable makes them), else null.
+const int32_t* flat_matrix() {
+  int32_t** const sub = gp_substitution;
+  for (int32_t a = 1; a < 32; ++a)
+    if (sub[a] != sub[0] + 32 * a) return nullptr;
+  return sub[0];
+}
+
 template <bool kLeft>
 void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, int32_t y0,
             int32_t len2, int64_t L2, int32_t xdrop, int32_t* best, int32_t* px, int32_t* py) {
@@ -233,6 +285,7 @@ void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, 
   const int64_t m = (int64_t)std::min(len1, len2) - delta;
   if (m <= 0) return;
   int32_t** const sub = gp_substitution;
+  const int32_t* const flat = flat_matrix();
   const bool same_buffer = seq1 == seq2;
   int64_t b = *best;
   int64_t s = 0;
@@ -240,20 +293,48 @@ void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, 
   int64_t i0 = kLeft ? 1 : 0, ib = 0;
   for (;;) {
     if (k != 0) s = (int64_t)gp_gap_open + b + (int64_t)gp_gap_extend * std::abs(k - bd);
+    // Where the walk would leave the chunk: y moves one way only, so the
+    // letters inside it are one stretch, cut off at its first step outside.
+    // On the diagonal where both sequences read the same positions the walk
+    // ends at its first step, before any best.
+    int64_t iend;
+    if (!kLeft) {
+      const int64_t ys = (int64_t)y0 + k + i0;
+      iend = ys < 0 ? i0 : std::min(m, std::max(i0, L2 == INT64_MAX ? m : L2 - y0 - k));
+      if (same_buffer && (int64_t)x0 == (int64_t)y0 + k) iend = i0;
+    } else {
+      const int64_t ys = (int64_t)y0 - k - i0;
+      iend = ys >= L2 ? i0 : std::min(m, std::max(i0, (int64_t)y0 - k + 1));
+      if (same_buffer && (int64_t)x0 == (int64_t)y0 - k) iend = i0;
+    }
     int64_t i = i0;
-    for (; i < m; ++i) {
-      const int64_t x = kLeft ? (int64_t)x0 - i : (int64_t)x0 + i;
-      const int64_t y = kLeft ? (int64_t)y0 - k - i : (int64_t)y0 + k + i;
-      if (y < 0 || y >= L2) break;
-      s += sub[seq1[x]][seq2[y]];
-      if (s < -xdrop) break;
-      if (same_buffer && x == y) break;
-      if (s > b) {
-        b = s;
-        *px = (int32_t)(kLeft ? x : x + 1);
-        *py = (int32_t)(kLeft ? y : y + 1);
-        bd = k;
-        ib = i;
+    if (flat) {
+      for (; i < iend; ++i) {
+        const int64_t x = kLeft ? (int64_t)x0 - i : (int64_t)x0 + i;
+        const int64_t y = kLeft ? (int64_t)y0 - k - i : (int64_t)y0 + k + i;
+        s += flat[((uint32_t)seq1[x] << 5) | seq2[y]];
+        if (s < -xdrop) break;
+        if (s > b) {
+          b = s;
+          *px = (int32_t)(kLeft ? x : x + 1);
+          *py = (int32_t)(kLeft ? y : y + 1);
+          bd = k;
+          ib = i;
+        }
+      }
+    } else {
+      for (; i < iend; ++i) {
+        const int64_t x = kLeft ? (int64_t)x0 - i : (int64_t)x0 + i;
+        const int64_t y = kLeft ? (int64_t)y0 - k - i : (int64_t)y0 + k + i;
+        s += sub[seq1[x]][seq2[y]];
+        if (s < -xdrop) break;
+        if (s > b) {
+          b = s;
+          *px = (int32_t)(kLeft ? x : x + 1);
+          *py = (int32_t)(kLeft ? y : y + 1);
+          bd = k;
+          ib = i;
+        }
       }
     }
     if (i >= m) break;
