@@ -10,6 +10,15 @@
 
 namespace {
 
+// The score matrix as one run of 32 x 32 cells when its rows lie one after
+// the other (as int_directtable makes them), else null.
+const int32_t* flat_matrix() {
+  int32_t** const sub = gp_substitution;
+  for (int32_t a = 1; a < 32; ++a)
+    if (sub[a] != sub[0] + 32 * a) return nullptr;
+  return sub[0];
+}
+
 // Integers of buffer01 as InitFeature asks for them.
 constexpr int64_t kBuffer01Ints = 4194304 + 1;
 
@@ -246,6 +255,10 @@ int32_t ungapped_score(const uint8_t* seq1, int32_t p1, const uint8_t* seq2, int
                        int32_t n) {
   int32_t** const sub = gp_substitution;
   int32_t s = 0;
+  if (const int32_t* const flat = flat_matrix()) {
+    for (int32_t k = 0; k < n; ++k) s += flat[((uint32_t)seq2[p2 + k] << 5) | seq1[p1 + k]];
+    return s;
+  }
   for (int32_t k = 0; k < n; ++k) s += sub[seq2[p2 + k]][seq1[p1 + k]];
   return s;
 }
@@ -269,15 +282,6 @@ namespace {
 // starts one letter past the best cell.  The diagonals below the anchor read
 // up to delta letters on the other side of y0: a walk ends where those would
 // leave the chunk [0, L2).
-// The score matrix as one run of 32 x 32 cells when its rows lie one after
-// the other (as int_directtable makes them), else null.
-const int32_t* flat_matrix() {
-  int32_t** const sub = gp_substitution;
-  for (int32_t a = 1; a < 32; ++a)
-    if (sub[a] != sub[0] + 32 * a) return nullptr;
-  return sub[0];
-}
-
 template <bool kLeft>
 void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, int32_t y0,
             int32_t len2, int64_t L2, int32_t xdrop, int32_t* best, int32_t* px, int32_t* py) {
