@@ -173,9 +173,11 @@ def version(tool):
             r = subprocess.run([kelp_path(), "-v"], capture_output=True,
                                text=True, timeout=10)
             v = (r.stdout + r.stderr).strip().splitlines()
-            rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short",
-                                  "HEAD"], capture_output=True, text=True)
-            return (v[0] if v else "?") + " (tree " + rev.stdout.strip() + ")"
+            # KELP_REV names the tree of a binary built elsewhere
+            rev = os.environ.get("KELP_REV") or subprocess.run(
+                ["git", "-C", ROOT, "rev-parse", "--short", "HEAD"],
+                capture_output=True, text=True).stdout.strip()
+            return (v[0] if v else "?") + " (tree " + rev + ")"
         if tool == "blastn":
             cmd = ["blastn", "-version"]
         elif tool == "last":
@@ -280,7 +282,7 @@ def cmd_run(a):
             reps = a.reps
             if (tool, st) in SLOW:
                 reps = a.slow_reps
-            measure(tool, st, reps)
+            measure(tool, st, reps, tag=a.tag)
 
 
 # kelp variants tried where a peer recovers more planted regions
@@ -297,6 +299,11 @@ SWEEP = [
 ]
 
 
+# the variants that close the gap on the simulated pairs, timed on (b)
+COST_SETS = "b"
+COST_VARIANTS = [["-m", "30"], ["-X", "50"]]
+
+
 def cmd_sweep(a):
     if not kelp_ready():
         print("kelp finds no alignment yet: sweep skipped", flush=True)
@@ -304,9 +311,13 @@ def cmd_sweep(a):
     variants = SWEEP
     if a.variants:
         variants = [v.split() for v in a.variants]
-    for st in [sim_name(*x) for x in SIM]:
-        for i, extra in enumerate(variants):
-            measure("kelp", st, a.reps, extra, tag="sweep%02d" % i)
+    chosen = [sim_name(*x) for x in SIM]
+    if getattr(a, "sets", None):
+        chosen = a.sets.split(",")
+    for st in chosen:
+        for extra in variants:
+            tag = "".join(c if c.isalnum() else "_" for c in "".join(extra))
+            measure("kelp", st, a.reps, extra, tag="sweep_" + (tag or "defaults"))
 
 
 def cmd_rescore(a):
@@ -380,12 +391,13 @@ def cmd_ref(a):
                   flush=True)
     if not known:
         os.makedirs(REF, exist_ok=True)
-        rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "HEAD"],
-                             capture_output=True, text=True).stdout.strip()
+        rev = os.environ.get("KELP_REV") or subprocess.run(
+            ["git", "-C", ROOT, "rev-parse", "HEAD"],
+            capture_output=True, text=True).stdout.strip()
         dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain",
                                 "--", "src"], capture_output=True,
                                text=True).stdout.strip()
-        if dirty:
+        if dirty and "KELP_REV" not in os.environ:
             rev += " with uncommitted changes in src/"
         with open(sums_path, "w") as f:
             f.write("# kelp forms 1 and 5 (stdout), build of tree %s, %s\n"
@@ -562,6 +574,51 @@ def sweep_table(res):
     return lines
 
 
+def option_cost_table(res):
+    """kelp option variants measured on the genome sets, next to defaults."""
+    rows = []
+    for st in ("b", "c"):
+        base = res.get("%s__kelp" % st)
+        variants = [r for k, r in sorted(res.items())
+                    if k.startswith(st + "__kelp__sweep")]
+        if not variants:
+            continue
+        for rec in ([base] if base else []) + variants:
+            med, lo, hi, cpu, rss, n = stats_of(rec)
+            sc = rec["score"]
+            rows.append("| %s | `%s` | %s | %.2f | %.0f | %d | %s |" % (
+                st, " ".join(rec["extra"]) or "(defaults)",
+                fmt_time(med, lo, hi, n), cpu, rss, sc["alignments"],
+                pct(sc["covered"], sc["query_bases"])))
+    if not rows:
+        return []
+    return ["| set | kelp options | wall s | user+sys s | peak RSS MiB | "
+            "alignments | query covered % |",
+            "|---|---|---|---|---|---|---|"] + rows
+
+
+def later_build_table(res):
+    """kelp runs of later builds (run --tag build_...), beside the main one."""
+    rows = []
+    for st in MAIN_SETS:
+        base = res.get("%s__kelp" % st)
+        later = [r for k, r in sorted(res.items())
+                 if k.startswith(st + "__kelp__build_")]
+        if not later:
+            continue
+        for rec in ([base] if base else []) + later:
+            med, lo, hi, cpu, rss, n = stats_of(rec)
+            sc = rec["score"]
+            rows.append("| %s | %s | %s | %.2f | %.0f | %d | %s |" % (
+                st, rec["version"], fmt_time(med, lo, hi, n), cpu, rss,
+                sc["alignments"], pct(sc["covered"], sc["query_bases"])))
+    if not rows:
+        return []
+    return ["| set | kelp build | wall s | user+sys s | peak RSS MiB | "
+            "alignments | query covered % |",
+            "|---|---|---|---|---|---|---|"] + rows
+
+
 BEGIN = "<!-- tables:begin (written by bench.py report) -->"
 END = "<!-- tables:end -->"
 
@@ -599,6 +656,18 @@ def cmd_report(a):
                    "recovered %")
         out.append("")
         out.extend(sw)
+        out.append("")
+    oc = option_cost_table(res)
+    if oc:
+        out.append("### Cost of those options on the genome sets")
+        out.append("")
+        out.extend(oc)
+        out.append("")
+    lb = later_build_table(res)
+    if lb:
+        out.append("### Later kelp builds on the same sets")
+        out.append("")
+        out.extend(lb)
         out.append("")
     sc = scale_table(res)
     if len(sc) > 2:
@@ -651,9 +720,11 @@ def main():
     r.add_argument("--sets")
     r.add_argument("--reps", type=int, default=3)
     r.add_argument("--slow-reps", type=int, default=1)
+    r.add_argument("--tag", help="keep these runs apart (a later build)")
     s = sub.add_parser("sweep")
     s.add_argument("--reps", type=int, default=1)
     s.add_argument("--variants", nargs="*")
+    s.add_argument("--sets")
     f = sub.add_parser("ref")
     f.add_argument("--update", action="store_true")
     sub.add_parser("report")
@@ -679,11 +750,14 @@ def main():
         cmd_rescore(a)
     elif a.cmd == "all":
         prepare()
-        a.tools = a.sets = None
+        a.tools = a.sets = a.tag = None
         cmd_run(a)
         a.variants = None
         sweep_reps = a.reps
         a.reps = 1
+        cmd_sweep(a)
+        a.sets = COST_SETS
+        a.variants = [" ".join(v) for v in COST_VARIANTS]
         cmd_sweep(a)
         a.reps = sweep_reps
         a.update = False

@@ -52,7 +52,7 @@ for s in "${sets[@]}"; do
                  --sort symbol -g none --percent-limit 2 \
                  >"$out/$s.perf.children.txt" 2>/dev/null
             perf report -i "$out/$s.perf.data" --stdio --no-children \
-                 --sort comm --percent-limit 0.5 -g none \
+                 --sort pid --percent-limit 0.5 -g none \
                  >"$out/$s.perf.threads.txt" 2>/dev/null
             ;;
         callgrind)
