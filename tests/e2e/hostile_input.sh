@@ -80,8 +80,9 @@ python3 "$data/hostile_genseq.py" gen >/dev/null
 cp gen/self.fa clean.fa
 run -d 2 clean.fa
 cp out clean.out
-clean_rc=$rc
-[ "$(grep -vc '^#' clean.out)" -ge 1 ] || echo "  (warning: the clean file gives no alignment)"
+# the comparisons below mean something only if there are results
+[ $rc -eq 0 ] && [ "$(grep -vc '^#' clean.out)" -ge 1 ]
+verdict "clean file" $([ $? -eq 0 ] || echo "rc=$rc, no alignment found")
 
 # CRLF line ends throughout, plus a junk byte on the third line.
 sed -e 's/$/\r/' -e '3s/^/*/' clean.fa >crlf.fa
@@ -91,7 +92,7 @@ run -d 2 crlf.fa
 } >exp.warn
 head -c "$(wc -c <exp.warn)" err >err.head
 problems=()
-[ $rc -eq 0 ] && [ $clean_rc -eq 0 ] || problems+=("exit status $rc")
+[ $rc -eq 0 ] || problems+=("exit status $rc")
 cmp -s clean.out out || problems+=("results differ from the LF file")
 cmp -s exp.warn err.head || { problems+=("warning differs"); show warning exp.warn err.head; }
 verdict "CRLF file" "${problems[@]}"
@@ -101,6 +102,9 @@ insert_line4() {
   python3 -c 'import sys; l = open("clean.fa", "rb").read().split(b"\n"); l[3] = eval(sys.argv[1]) + l[3]; sys.stdout.buffer.write(b"\n".join(l))' "$1"
 }
 insert_line4 'b"AC\0GT\xff\x80"' >junk.fa
+insert_line4 'b"ACGT"' >junk_clean.fa
+run -d 2 junk_clean.fa
+cp out junk_clean.out
 run -d 2 junk.fa
 {
   printf "* Warning : file \"junk.fa\" : invalid character '\0' (\"0x 0\") on line 4, column 3 (ignored and not reported anymore on this file)\n"
@@ -108,16 +112,11 @@ run -d 2 junk.fa
   printf "* Warning : file \"junk.fa\" : invalid character '\200' (\"0x80\") on line 4, column 7 (ignored and not reported anymore on this file)\n"
 } >exp.warn
 head -c "$(wc -c <exp.warn)" err >err.head
-insert_line4 'b"ACGT"' >junk_clean.fa
-run -d 2 junk_clean.fa
 problems=()
 [ $rc -eq 0 ] || problems+=("exit status $rc")
 cmp -s exp.warn err.head || { problems+=("warnings differ"); show warnings exp.warn err.head; }
+cmp -s junk_clean.out out || problems+=("results differ from the file without them")
 verdict "junk bytes in a sequence" "${problems[@]}"
-cp out junk_clean.out
-run -d 2 junk.fa
-cmp -s junk_clean.out out
-verdict "junk bytes ignored" $([ $? -eq 0 ] || echo "results differ from the file without them")
 
 # A header line of one megabyte: the name keeps its first 1024 characters.
 long=$(head -c 1048576 /dev/zero | tr '\0' n)

@@ -38,7 +38,7 @@ run -o res.txt -d 2 self.fa
 problems=()
 [ $rc -eq 0 ] || problems+=("exit status $rc")
 [ -s out ] && problems+=("results on standard output")
-grep -q '^# Fields: ' res.txt || problems+=("no results in the file")
+grep -qs '^# Fields: ' res.txt || problems+=("no results in the file")
 verdict "-o file" "${problems[@]}"
 
 finish
