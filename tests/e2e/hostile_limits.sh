@@ -41,4 +41,37 @@ grep -q '^\*\* ERROR:' err || problems+=("no argument error: $(head -c 200 err)"
 grep -qi sanitizer err && problems+=("sanitizer report")
 verdict "file name of ${#long} characters" "${problems[@]}"
 
+# No thread can be started (a process limit of one task): the run stops
+# with the thread message and writes no result. With a little more room
+# the chaining threads are the ones refused: the run then either fails the
+# same way or, if the limit happens to allow them all, completes.
+python3 "$data/hostile_genseq.py" gen >/dev/null
+cp gen/self.fa self.fa
+cp "$kelp" ./kelp-copy && chmod 755 ./kelp-copy && chmod 777 . && chmod 644 self.fa
+limited() {
+  if [ "$(id -u)" -eq 0 ]; then
+    # root is not held by process limits: run as nobody
+    timeout 300 setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc="$1" ./kelp-copy -d 2 self.fa
+  else
+    timeout 300 prlimit --nproc="$1" ./kelp-copy -d 2 self.fa
+  fi </dev/null >out 2>err
+  rc=$?
+}
+printf 'ERROR :  cant create thread\nplease use mono-threaded kelp\n' >exp.end
+if command -v prlimit >/dev/null && { [ "$(id -u)" -ne 0 ] || command -v setpriv >/dev/null; }; then
+  limited 1
+  expect_end "no thread allowed" 1 exp.end
+  run -d 2 self.fa
+  cp out full.out
+  limited 3
+  if [ $rc -eq 0 ]; then
+    cmp -s full.out out
+    verdict "few threads allowed (completed)" $([ $? -eq 0 ] || echo "results differ from an unlimited run")
+  else
+    expect_end "few threads allowed (refused)" 1 exp.end
+  fi
+else
+  echo "skip thread limits (no prlimit or setpriv)"
+fi
+
 finish
