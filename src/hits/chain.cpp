@@ -24,6 +24,16 @@ struct Walk {
   Feature* f;
   int32_t off;
   TuplePool* pool;  // the scan's pool, or null for heap tuples
+  // The walk often asks twice for the same gap (a look-ahead link from N to
+  // K, then the link from N to its successor): the last results, keyed by
+  // everything the banded score depends on within this chain.
+  struct Memo {
+    int32_t x, y, dx, dy, bound, value;
+  };
+  static constexpr int kMemo = 4;
+  mutable Memo memo[kMemo] = {};
+  mutable int memo_used = 0;
+  mutable int memo_next = 0;
 
   int32_t xs(const tuple* t) const { return t->pos + off - t->diag - t->size; }
   int32_t xe(const tuple* t) const { return t->pos + off - t->diag; }
@@ -48,7 +58,16 @@ int32_t link(const Walk& w, const tuple* a, const tuple* b, int32_t s) {
   const int32_t dy = w.ys(b) - w.ye(a);
   if (dx < 0 || dy < 0)
     return std::min(dx, dy) * gp_max_cost + gp_gap_open + std::abs(dx - dy) * gp_gap_extend;
-  return banded_gap_score(w.seq1, w.xe(a), dx, w.seq2, w.ye(a), dy, s + gp_xdrop, w.f);
+  const int32_t x = w.xe(a), y = w.ye(a), bound = s + gp_xdrop;
+  for (int i = 0; i < w.memo_used; ++i) {
+    const Walk::Memo& m = w.memo[i];
+    if (m.x == x && m.y == y && m.dx == dx && m.dy == dy && m.bound == bound) return m.value;
+  }
+  const int32_t v = banded_gap_score(w.seq1, x, dx, w.seq2, y, dy, bound, w.f);
+  w.memo[w.memo_next] = Walk::Memo{x, y, dx, dy, bound, v};
+  w.memo_next = (w.memo_next + 1) % Walk::kMemo;
+  if (w.memo_used < Walk::kMemo) w.memo_used += 1;
+  return v;
 }
 
 void drop(const Walk& w, tuple* prev, tuple* first, tuple* last) {
