@@ -556,7 +556,10 @@ def sweep_table(res):
     head += " total wall s | total user+sys s |"
     sep += "---|---|"
     lines = [head, sep]
-    for name, by_set in variants.items():
+    known = ["(defaults)"] + [" ".join(v) for v in SWEEP if v]
+    for name in sorted(variants, key=lambda v: (known.index(v) if v in known
+                                                else len(known), v)):
+        by_set = variants[name]
         row = "| `%s` |" % name
         tw = tc = 0.0
         for sub, indel in SIM:

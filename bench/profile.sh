@@ -4,8 +4,9 @@
 #   bash bench/profile.sh [perf|callgrind] [set...]     (default: perf b c)
 #
 # Builds a Release copy with symbols and frame pointers in build-prof (same
-# optimisation as the Release build, so the hot spots are the real ones),
-# then records every thread of one run:
+# optimisation as the Release build, so the hot spots are the real ones;
+# KELP_PROF_BIN=path uses a binary built so elsewhere), then records every
+# thread of one run:
 #   perf       perf record on the cpu-clock event (works without hardware
 #              counters, as in virtual machines); full inputs
 #   callgrind  valgrind --tool=callgrind on a 1 Mb subject (or the first
@@ -20,11 +21,15 @@ shift || true
 sets=("$@")
 ((${#sets[@]})) || sets=(b c)
 
-build="${KELP_PROF_BUILD:-$root/build-prof}"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELP_TESTS=OFF \
-      -DCMAKE_CXX_FLAGS="-g -fno-omit-frame-pointer" >/dev/null
-cmake --build "$build" -j4 --target kelp >/dev/null
-kelp="$build/kelp"
+# KELP_PROF_BIN: an already built binary with symbols (skips the build)
+kelp="${KELP_PROF_BIN:-}"
+if [[ -z $kelp ]]; then
+    build="${KELP_PROF_BUILD:-$root/build-prof}"
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELP_TESTS=OFF \
+          -DCMAKE_CXX_FLAGS="-g -fno-omit-frame-pointer" >/dev/null
+    cmake --build "$build" -j4 --target kelp >/dev/null
+    kelp="$build/kelp"
+fi
 
 python3 "$here/bench.py" prepare
 data="$here/work/data"
