@@ -391,14 +391,7 @@ def cmd_ref(a):
                   flush=True)
     if not known:
         os.makedirs(REF, exist_ok=True)
-        rev = os.environ.get("KELP_REV") or subprocess.run(
-            ["git", "-C", ROOT, "rev-parse", "HEAD"],
-            capture_output=True, text=True).stdout.strip()
-        dirty = subprocess.run(["git", "-C", ROOT, "status", "--porcelain",
-                                "--", "src"], capture_output=True,
-                               text=True).stdout.strip()
-        if dirty and "KELP_REV" not in os.environ:
-            rev += " with uncommitted changes in src/"
+        rev = os.environ.get("KELP_REV", "?")
         with open(sums_path, "w") as f:
             f.write("# kelp forms 1 and 5 (stdout), build of tree %s, %s\n"
                     % (rev, datetime.date.today().isoformat()))
@@ -714,6 +707,29 @@ def mem_total():
         return "memory unknown"
 
 
+def freeze_kelp():
+    """Run a private copy of the binary: a rebuild during the bench (other
+    people work in the same tree) must not change kelp between two sets."""
+    src = kelp_path()
+    if not os.access(src, os.X_OK):
+        return
+    if "KELP_REV" not in os.environ:
+        rev = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short",
+                              "HEAD"], capture_output=True,
+                             text=True).stdout.strip()
+        if subprocess.run(["git", "-C", ROOT, "status", "--porcelain", "--",
+                           "src"], capture_output=True,
+                          text=True).stdout.strip():
+            rev += " with uncommitted changes in src/"
+        os.environ["KELP_REV"] = rev
+    os.makedirs(WORK, exist_ok=True)
+    dst = os.path.join(WORK, "kelp-under-test")
+    if os.path.abspath(src) != dst:
+        shutil.copy2(src, dst + ".tmp")
+        os.replace(dst + ".tmp", dst)
+        os.environ["KELP"] = dst
+
+
 def main():
     ap = argparse.ArgumentParser()
     sub = ap.add_subparsers(dest="cmd", required=True)
@@ -736,6 +752,8 @@ def main():
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
+    if a.cmd in ("run", "sweep", "ref", "all"):
+        freeze_kelp()
     if a.cmd == "prepare":
         prepare()
     elif a.cmd == "run":
