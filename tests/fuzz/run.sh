@@ -26,19 +26,17 @@ for t in reader options; do
         -close_fd_mask=3 -print_final_stats=1 -dict="$root/tests/fuzz/$t.dict"
         -artifact_prefix="$build/crash-$t-")
   echo "== fuzz_$t for ${secs}s, $jobs job(s)"
-  if [ "$jobs" -gt 1 ]; then
-    (cd "$build" && "./fuzz_$t" "${args[@]}" -jobs="$jobs" -workers="$jobs" \
-       "$corpus" "$root/tests/fuzz/corpus_$t") || status=1
+  # Several jobs run as forked children of one fuzzer process.
+  if [ "$jobs" -gt 1 ]; then args+=(-fork="$jobs"); fi
+  log="$build/fuzz_$t.log"
+  rc=0
+  "$build/fuzz_$t" "${args[@]}" "$corpus" "$root/tests/fuzz/corpus_$t" >"$log" 2>&1 || rc=$?
+  if [ $rc -eq 0 ]; then
+    grep -E '^(Done|stat::number_of_executed_units)' "$log" ||
+      grep -E '^#[0-9]+: cov' "$log" | tail -n 1
   else
-    log="$build/fuzz_$t.log"
-    rc=0
-    "$build/fuzz_$t" "${args[@]}" "$corpus" "$root/tests/fuzz/corpus_$t" >"$log" 2>&1 || rc=$?
-    if [ $rc -eq 0 ]; then
-      grep -E '^(#[0-9]+ +DONE|Done|stat::number_of_executed_units)' "$log" || true
-    else
-      tail -n 60 "$log"
-      status=1
-    fi
+    tail -n 60 "$log"
+    status=1
   fi
 done
 exit $status
