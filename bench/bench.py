@@ -598,8 +598,9 @@ def later_build_table(res):
     rows = []
     for st in MAIN_SETS:
         base = res.get("%s__kelp" % st)
-        later = [r for k, r in sorted(res.items())
-                 if k.startswith(st + "__kelp__build_")]
+        later = sorted((r for k, r in res.items()
+                        if k.startswith(st + "__kelp__build_")),
+                       key=lambda r: r["date"])
         if not later:
             continue
         for rec in ([base] if base else []) + later:
