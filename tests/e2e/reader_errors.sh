@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Input-file errors of the reader: the message with the file name as given,
-# line and column where the spec of the format places them, exit status 1,
+# line and column as the reader counts them (CR and LF each end a line), exit status 1,
 # nothing on standard output.
 source "$(dirname "$0")/lib.bash" "$1"
 printf '>a\nACGTACGTACGTACGTACGTACGT\n' >good.fa
