@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/driver.h"
 #include "cli/fail.h"
@@ -320,11 +324,42 @@ void ReadSortOption(int argc, char** argv, int* index) {
   gp_group_key = sort_group_keys[gp_sort_mode];
 }
 
+// Files named by -o are created at once but emptied only when every input
+// name is known: "-o x.fa x.fa" must not destroy its own input.
+struct OutputFile {
+  FILE* f;
+  std::string name;
+};
+std::vector<OutputFile> output_files;
+
 void ReadOutputOption(int argc, char** argv, int* index) {
   const char* name = next_argument(argc, argv, index, " found without filename");
-  FILE* f = std::fopen(name, "w");
+  FILE* f = std::fopen(name, "a");
   if (!f) FatalArgumentError("Can't create file ", quoted(name).c_str(), "");
+  output_files.push_back({f, name});
   gp_output = f;
+}
+
+bool same_file(FILE* f, const char* name) {
+  struct stat a, b;
+  return fstat(fileno(f), &a) == 0 && stat(name, &b) == 0 && S_ISREG(a.st_mode) &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// `refuse_inputs` false (-h, -v end the run here): an output that is an
+// input is left as it is instead of refused.
+void EmptyOutputFiles(bool refuse_inputs) {
+  for (const OutputFile& o : output_files) {
+    bool input = false;
+    for (int32_t j = 0; j < gp_nbfiles; ++j) input = input || same_file(o.f, gp_filename[j]);
+    if (input && refuse_inputs)
+      FatalArgumentError("output file ", quoted(o.name.c_str()).c_str(), " is also an input file");
+    if (input) continue;
+    struct stat st;
+    if (fstat(fileno(o.f), &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fileno(o.f), 0) != 0)
+      FatalArgumentError("Can't create file ", quoted(o.name.c_str()).c_str(), "");
+  }
+  output_files.clear();
 }
 
 void ReadScoringSetOption(int argc, char** argv, int* index) {
@@ -404,6 +439,7 @@ const OptionName kOptions[] = {
 void ApplyOption(Opt opt, int argc, char** argv, int* i) {
   switch (opt) {
     case Opt::Help:
+      EmptyOutputFiles(false);
       write_usage(stderr);
       exit_flushed(0);
     case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 5); break;
@@ -434,6 +470,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Entropy: ReadRealArgument(argc, argv, i, &gp_entropy, 0.0, 6.0); break;
     case Opt::Trim: ReadRealArgument(argc, argv, i, &gp_trim, 0.0, 1e100); break;
     case Opt::Version:
+      EmptyOutputFiles(false);
       std::fputs("version 1.14\n", stderr);
       exit_flushed(0);
     case Opt::Mutations: ReadIntArgument(argc, argv, i, &gp_mutations, 0, 99); break;
@@ -496,6 +533,7 @@ void InitParameters() {
 }
 
 void ParseArguments(int argc, char** argv) {
+  output_files.clear();
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg[0] != '-') {
@@ -512,6 +550,7 @@ void ParseArguments(int argc, char** argv) {
     ApplyOption(found->opt, argc, argv, &i);
   }
   if (gp_nbfiles == 0) FatalArgumentError("No file found", " ... ", "give at least one file ...");
+  EmptyOutputFiles(true);
   if (gp_lowercase == 1)
     for (int c = 16; c < 32; ++c) not_indexable[c] = 1;
   gp_mutations_fraction = gp_mutations / 100.0;
