@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "align/engine.h"
-#include "cli/driver.h"
-#include "cli/params.h"
+#include "core/params.h"
+#include "core/rundata.h"
 #include "seq/fasta.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Alignment text display (output form 1).
 #pragma once
 #include <cstdint>
-#include "hits/records.h"
+#include "core/records.h"
 
 // Writes the columns of the alignment in blocks of 80, each block as a query
 // ruler, the query, match and subject lines, a subject ruler and an empty line.

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/fail.h"
-#include "hits/records.h"
+#include "core/fail.h"
+#include "core/records.h"
 
 enum class Border : int { both = 0, right = 1, left = 2 };
 

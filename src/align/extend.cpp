@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "cli/fail.h"
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/fail.h"
+#include "core/feature.h"
+#include "core/params.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "align/engine.h"
-#include "cli/params.h"
+#include "core/params.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "align/engine.h"
 #include "align/extend.h"
-#include "cli/fail.h"
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/fail.h"
+#include "core/feature.h"
+#include "core/params.h"
 #include "seq/fasta.h"
 
 namespace {

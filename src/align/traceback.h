@@ -2,7 +2,7 @@
 // statistics consumer of its columns.
 #pragma once
 #include <cstdint>
-#include "hits/records.h"
+#include "core/records.h"
 
 struct Feature;
 

@@ -8,50 +8,23 @@
 #include <system_error>
 
 #include "align/traceback.h"
-#include "cli/fail.h"
-#include "cli/params.h"
+#include "cli/options.h"
 #include "cli/summary.h"
+#include "core/fail.h"
+#include "core/params.h"
+#include "core/progress.h"
+#include "core/rundata.h"
 #include "group/regroup.h"
 #include "hits/scan.h"
 #include "report/output.h"
 #include "report/sort.h"
+#include "seq/fasta.h"
 #include "seq/prepare.h"
 #include "stats/gumbel.h"
 #include "stats/sensitivity.h"
 
-SeqData gv_seq[2];
-int32_t gv_basecount[2][4];
-int32_t gv_tricount[2][64];
-uint8_t* gv_data_rev = nullptr;
-int32_t* gv_dots = nullptr;
-Feature* gv_contexts[4];
-MA* gv_ma_head = nullptr;
-MA* gv_ma_tail = nullptr;
-time_t gv_time_spent = 0;
-
 static int32_t chunk_next = 0;
 static int32_t chunk_end = 0;
-
-// Stage texts of the strand workers; each counter has its own lock.
-static const char* const kProgressText[6] = {
-    "\n\n grouping   ....  ", "finished\n", " filtering   ...  ",
-    "finished\n",             " sorting   .....  ", "finished\n"};
-static int32_t progress_counter[6];
-static std::mutex progress_lock[6];
-
-void InitProgressLocks() {
-  for (int32_t& c : progress_counter) c = 0;
-}
-
-void ProgressStep(int k) {
-  if (gp_nbs == 0) return;
-  std::lock_guard<std::mutex> guard(progress_lock[k - 1]);
-  progress_counter[k - 1] += 1;
-  if (progress_counter[k - 1] >= gp_reverse) {
-    std::fputs(kProgressText[k - 1], stderr);
-    flush_all();
-  }
-}
 
 void InitFeature(Feature** slot) {
   Feature* f = new (std::nothrow) Feature();

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "cli/driver.h"
-#include "cli/params.h"
+#include "core/params.h"
+#include "core/rundata.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/fail.h"
+#include "core/fail.h"
 
 static const char* const kFindTooDeep = "maximal avltree heigh exceeded, (try with -w 0 parameter)";
 

@@ -2,29 +2,7 @@
 // explicit path stack instead of parent pointers.
 #pragma once
 #include <cstdint>
-#include "group/tables.h"
-
-struct avl_node {
-  int8_t bal;      // height(right) - height(left)
-  avl_node* left;
-  avl_node* right;
-  int32_t dist;
-  ma_queue list;   // alignments ending on this diagonal, by end2
-  avl_node* prev;  // key-ordered chain
-  avl_node* next;
-};
-
-constexpr int AVL_STACK = 256;
-
-struct avl_tree {
-  avl_node* root;
-  int32_t path_length;
-  // Entry 0 stands for the root link (path[0] is null); entry i > 0 is a
-  // node and dir[i] the side taken from it (0 left, 1 right).
-  avl_node* path[AVL_STACK];
-  uint8_t dir[AVL_STACK];
-  avl_node* found;  // set by avl_find, consumed by avl_delete
-};
+#include "core/records.h"
 
 // Forgets every node (frees nothing): the tree must already be empty.
 void avl_clear(avl_tree* T);

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "cli/driver.h"
-#include "cli/fail.h"
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/fail.h"
+#include "core/feature.h"
+#include "core/params.h"
+#include "core/rundata.h"
 #include "group/avl.h"
 #include "group/tables.h"
+#include "hits/records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Joining of nearby alignments inside a sliding window.
 #pragma once
-#include "hits/records.h"
+#include "core/records.h"
 
 struct Feature;
 

@@ -1,33 +1,11 @@
 // Link tables and the window queue of the regrouping stage.
 #pragma once
 #include <cstdint>
-#include "hits/records.h"
+#include "core/records.h"
 
 struct avl_node;
 struct avl_tree;
 struct Feature;
-
-constexpr int TABLE_MA_SIZE = 4;
-
-// Best link partners of a tree element, by descending score (ties in
-// arrival order). Tables are kept symmetric: A lists B as a customer
-// exactly when B lists A as a producer.
-struct table_MA {
-  int32_t count;
-  int32_t score[TABLE_MA_SIZE];
-  list_MA* elem[TABLE_MA_SIZE];
-  // Customer tables only: the last tuple of the owner's chain, which every
-  // link test of a successor reads (kept here so that no test walks the
-  // chain; a join hands the successor's table, and with it its chain end,
-  // to the joined alignment).
-  const tuple* chain_end;
-};
-
-// A list of list_MA elements, ascending by end2 of their alignments.
-struct ma_queue {
-  list_MA* head;
-  list_MA* tail;
-};
 
 list_MA* queue_push_and_sort_MA(ma_queue* list, MA* ma, list_MA* queue_elem);
 list_MA* queue_extract_MA(ma_queue* list, MA* ma);

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "align/extend.h"
-#include "cli/fail.h"
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/fail.h"
+#include "core/feature.h"
+#include "core/params.h"
 #include "hits/scan.h"
 #include "seq/prepare.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/fail.h"
-#include "cli/feature.h"
+#include "core/fail.h"
+#include "core/feature.h"
 
 tuplelist* CreateTupleList() {
   tuplelist* tl = static_cast<tuplelist*>(xmalloc(sizeof(tuplelist), "tl", "CreateTupleList()"));

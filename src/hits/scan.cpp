@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli/driver.h"
-#include "cli/fail.h"
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/fail.h"
+#include "core/feature.h"
+#include "core/params.h"
+#include "core/rundata.h"
 #include "hits/chain.h"
 #include "hits/records.h"
 #include "index/keylist.h"

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/fail.h"
-#include "cli/feature.h"
+#include "core/fail.h"
+#include "core/feature.h"
 #include "index/seeds.h"
 
 namespace {

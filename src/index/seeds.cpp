@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/fail.h"
+#include "core/fail.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ void SetDefaultSeeds() {
   gp_span_min = 12;
 }
 
-void ParsePatternOption(const char* option, const char* value) {
-  if (!value) FatalArgumentError(quoted(option).c_str(), " found without motif", "");
+std::string ParsePatternOption(const char* option, const char* value) {
+  if (!value) return quoted(option) + " found without motif";
   if (!std::strpbrk(value, "#@"))
-    FatalArgumentError(" pattern ", quoted(value).c_str(), "  doesn't have any \"#\" or \"@\" symbol");
+    return " pattern " + quoted(value) + "  doesn't have any \"#\" or \"@\" symbol";
 
   // The count restarts from 0 and grows as pieces are taken, so a usage
   // screen written by the error below lists the pieces taken so far.
@@ -48,8 +48,7 @@ void ParsePatternOption(const char* option, const char* value) {
   gp_seed_count = 0;
   const char* piece = value;
   for (;;) {
-    if (gp_seed_count == KELP_MAX_SEEDS)
-      FatalArgumentError(" pattern ", quoted(option).c_str(), " has too many seeds");
+    if (gp_seed_count == KELP_MAX_SEEDS) return " pattern " + quoted(option) + " has too many seeds";
     const char* comma = std::strchr(piece, ',');
     const size_t len = comma ? (size_t)(comma - piece) : std::strlen(piece);
     set_seed(gp_seed_count, piece, len);
@@ -70,19 +69,16 @@ void ParsePatternOption(const char* option, const char* value) {
   // seed without care position would match everywhere and index nothing
   // useful, so it is refused too.
   for (int32_t i = 0; i < gp_seed_count; ++i) {
-    if (gp_seed_span[i] == 0)
-      FatalArgumentError(" pattern ", quoted(value).c_str(), " has an empty seed");
+    if (gp_seed_span[i] == 0) return " pattern " + quoted(value) + " has an empty seed";
     if (gp_seed_weight[i] == 0)
-      FatalArgumentError(" pattern ", quoted(value).c_str(),
-                         (" has a seed without \"#\" or \"@\" symbol: " + quoted(gp_motif[i])).c_str());
+      return " pattern " + quoted(value) + " has a seed without \"#\" or \"@\" symbol: " +
+             quoted(gp_motif[i]);
     if (gp_seed_weight[i] > KELP_MAX_SEED_WEIGHT)
-      FatalArgumentError(
-          " pattern ", quoted(value).c_str(),
-          (" has a seed of weight " + std::to_string(gp_seed_weight[i]) + " bits: " +
-           quoted(gp_motif[i]) + ", at most " + std::to_string(KELP_MAX_SEED_WEIGHT) +
-           " bits are allowed")
-              .c_str());
+      return " pattern " + quoted(value) + " has a seed of weight " +
+             std::to_string(gp_seed_weight[i]) + " bits: " + quoted(gp_motif[i]) + ", at most " +
+             std::to_string(KELP_MAX_SEED_WEIGHT) + " bits are allowed";
   }
+  return "";
 }
 
 void PrepareSeeds() {

@@ -1,7 +1,8 @@
 // Seed patterns: '#' match, '@' match or transition, '-' joker.
 #pragma once
 #include <cstdint>
-#include "cli/params.h"
+#include <string>
+#include "core/params.h"
 #include "seq/fasta.h"
 
 // Heaviest seed accepted by -p, in bits: the index holds 2^weight keys.
@@ -11,7 +12,10 @@ constexpr int32_t KELP_MAX_SEED_WEIGHT = 28;
 void SetDefaultSeeds();
 // -p / --pattern met in the argument loop: `option` is the option text,
 // `value` the next argument or null when the option was the last one.
-void ParsePatternOption(const char* option, const char* value);
+// Returns the argument error's text, empty when the patterns are taken;
+// on an error the table holds the pieces taken so far, as the usage
+// screen written with the error shows them.
+std::string ParsePatternOption(const char* option, const char* value);
 void PrepareSeeds();
 
 // Seed key of seed s over the `gp_seed_span[s]` letters starting at x.

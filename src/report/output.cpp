@@ -4,8 +4,8 @@
 
 #include "align/display.h"
 #include "align/psl.h"
-#include "cli/driver.h"
-#include "cli/params.h"
+#include "core/params.h"
+#include "core/rundata.h"
 #include "stats/gumbel.h"
 
 int32_t count_lowercase(const uint8_t* seq, int32_t position, int32_t count) {

@@ -1,7 +1,7 @@
 // The six result forms.
 #pragma once
 #include <cstdint>
-#include "hits/records.h"
+#include "core/records.h"
 
 void display_results(MA* head);
 int32_t count_lowercase(const uint8_t* seq, int32_t position, int32_t count);

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "align/traceback.h"
-#include "cli/driver.h"
-#include "cli/fail.h"
-#include "cli/feature.h"
+#include "core/fail.h"
+#include "core/feature.h"
+#include "core/rundata.h"
+#include "hits/records.h"
 
 // ---------------------------------------------------------------------------
 // Criterion keys: a larger key sorts first.

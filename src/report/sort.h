@@ -1,8 +1,8 @@
 // Filter, sort keys, radix sort and the merges of strand, chunk and global lists.
 #pragma once
 #include <cstdint>
-#include "cli/params.h"
-#include "hits/records.h"
+#include "core/params.h"
+#include "core/records.h"
 
 struct Feature;
 

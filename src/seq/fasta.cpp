@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cli/fail.h"
+#include "core/fail.h"
 
 const char nucleotide_letters[33] = "ACGTRYNUKWSMVHDBacgtrynukwsmvhdb";
 const int8_t nucleotide_value[32] = {0, 1, 2, 3, 0, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0,

@@ -1,18 +1,8 @@
 // Multi-FASTA reader and the letter code scheme.
 #pragma once
 #include <cstdint>
+#include "core/records.h"
 
-// One input file in memory: the letters of all chunks back to back.
-struct SeqData {
-  uint8_t* data = nullptr;
-  int32_t size = 0;
-  int32_t nbchunks = 0;
-  char** chunkname = nullptr;
-  int32_t* chunksize = nullptr;
-  int32_t* chunkstart = nullptr;
-  int32_t* basecount = nullptr;  // row of a 2 x 4 table: A, C, G, T
-  int32_t* tricount = nullptr;   // row of a 2 x 64 table
-};
 
 // Code = index in this string; upper case 0..15, lower case 16..31.
 extern const char nucleotide_letters[33];

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "cli/fail.h"
-#include "cli/params.h"
+#include "core/fail.h"
+#include "core/params.h"
 #include "seq/fasta.h"
 
 const uint8_t complement_code[32] = {3,  2,  1,  0,  5,  4,  6,  0,  11, 9,  10, 8,  15, 14, 13, 12,

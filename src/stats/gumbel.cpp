@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "cli/fail.h"
-#include "cli/params.h"
+#include "core/fail.h"
+#include "core/params.h"
 
 namespace {
 

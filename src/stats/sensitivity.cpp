@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/fail.h"
+#include "core/fail.h"
 
 double power_int(double x, int32_t n) {
   double result = (n & 1) ? x : 1.0;

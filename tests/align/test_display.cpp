@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "align/display.h"
-#include "cli/driver.h"
+#include "core/rundata.h"
 #include "test_traceback_support.h"
 
 using namespace kelp_engine_test;

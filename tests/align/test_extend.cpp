@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "align/extend.h"
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/feature.h"
+#include "core/params.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "align/engine.h"
 #include "align/extend.h"
 #include "align/traceback.h"
-#include "cli/feature.h"
+#include "core/feature.h"
 #include "test_traceback_support.h"
 
 using namespace kelp_engine_test;

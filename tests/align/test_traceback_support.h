@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/params.h"
+#include "core/params.h"
 #include "hits/records.h"
 
 namespace kelp_engine_test {

@@ -6,10 +6,10 @@
 #include <ctime>
 #include <string>
 
-#include "cli/driver.h"
-#include "cli/feature.h"
-#include "cli/params.h"
 #include "cli/summary.h"
+#include "core/feature.h"
+#include "core/params.h"
+#include "core/rundata.h"
 #include "index/seeds.h"
 #include "stats/gumbel.h"
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/fail.h"
-#include "cli/params.h"
+#include "cli/options.h"
+#include "core/fail.h"
+#include "core/params.h"
 #include "sandbox.h"
 #include "seq/fasta.h"
 

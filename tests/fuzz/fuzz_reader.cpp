@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/fail.h"
+#include "core/fail.h"
 #include "sandbox.h"
 #include "seq/fasta.h"
 

@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cli/driver.h"
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/feature.h"
+#include "core/params.h"
+#include "core/rundata.h"
 #include "group/avl.h"
 #include "group/regroup.h"
 #include "group/tables.h"
+#include "hits/records.h"
 
 namespace grouptest {
 

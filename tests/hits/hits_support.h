@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/feature.h"
+#include "core/params.h"
 #include "hits/records.h"
 
 namespace hits_test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/params.h"
+#include "core/params.h"
 #include "index/seeds.h"
 #include "seq/fasta.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/feature.h"
+#include "core/feature.h"
 #include "index/keylist.h"
 #include "index_fixture.h"
 

@@ -65,7 +65,7 @@ TEST_F(SeedTableTest, ThirtyTwoSeedsAreAccepted) {
 struct RefusedCase {
   const char* option;
   const char* argument;  // null: the option was the last argument
-  std::string message;   // the line after "** ERROR:\n  "
+  std::string message;   // the line the option parser writes after "** ERROR:\n  "
 };
 
 class PatternRefused : public SeedTableTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -76,10 +76,9 @@ std::string many_seeds(int n) {
   return arg;
 }
 
-TEST_P(PatternRefused, EndsWithTheArgumentErrorAndUsage) {
+TEST_P(PatternRefused, GivesTheArgumentErrorText) {
   const RefusedCase& c = GetParam();
-  EXPECT_EXIT(ParsePatternOption(c.option, c.argument), ::testing::ExitedWithCode(1),
-              literal_prefix("** ERROR:\n  " + c.message + "\n*  usage:\n"));
+  EXPECT_EQ(ParsePatternOption(c.option, c.argument), c.message);
 }
 
 const std::string kThirtyThree = many_seeds(33);

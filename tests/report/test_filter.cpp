@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/feature.h"
+#include "core/feature.h"
+#include "core/params.h"
 #include "hits/records.h"
-#include "cli/params.h"
 #include "report/sort.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/driver.h"
-#include "cli/params.h"
+#include "core/params.h"
+#include "core/rundata.h"
 #include "report/output.h"
 
 namespace {

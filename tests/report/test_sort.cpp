@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/driver.h"
-#include "cli/feature.h"
-#include "cli/params.h"
+#include "core/feature.h"
+#include "core/params.h"
+#include "core/rundata.h"
 #include "report/sort.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/params.h"
+#include "core/params.h"
 #include "seq/fasta.h"
 #include "seq/prepare.h"
 

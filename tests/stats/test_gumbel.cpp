@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "cli/params.h"
+#include "core/params.h"
 #include "stats/gumbel.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// Run parameters: the substitution matrix fills, the cost and value options,
-// and the table helpers. Error paths are covered by the whole-program tests.
+// The option parser: the substitution matrix fills, the cost and value
+// options, file names. Error paths are covered by the whole-program tests.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +10,8 @@
 
 #include <unistd.h>
 
-#include "cli/params.h"
+#include "cli/options.h"
+#include "core/params.h"
 #include "report/sort.h"
 #include "seq/fasta.h"
 
@@ -231,22 +232,6 @@ TEST_F(Params, FileNamesKeepTheirOrderAmongOptions) {
   EXPECT_EQ(gp_nbfiles, 2);
   EXPECT_EQ(std::string(gp_filename[0]), first);
   EXPECT_EQ(std::string(gp_filename[1]), first);
-}
-
-TEST(DirectTables, RowsPointIntoOneBlockAfterThePointers) {
-  int32_t** t = int_directtable(3, 5);
-  for (int r = 0; r < 3; ++r) {
-    EXPECT_EQ(t[r], reinterpret_cast<int32_t*>(t + 3) + 5 * r);
-    for (int c = 0; c < 5; ++c) t[r][c] = r * 5 + c;
-  }
-  EXPECT_EQ(t[1][0], 5);
-  EXPECT_EQ(t[0][5], 5);  // rows follow each other without gaps
-  double** d = double_directtable(2, 3);
-  EXPECT_EQ(d[1], reinterpret_cast<double*>(d + 2) + 3);
-  d[1][2] = 1.5;
-  EXPECT_EQ(d[1][2], 1.5);
-  std::free(t);
-  std::free(d);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "cli/fail.h"
+#include "core/fail.h"
 
 #include <cstdarg>
 #include <cstdio>

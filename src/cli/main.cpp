@@ -1,5 +1,5 @@
 #include "cli/driver.h"
-#include "cli/params.h"
+#include "cli/options.h"
 
 int main(int argc, char** argv) {
   InitParameters();

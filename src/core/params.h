@@ -70,16 +70,11 @@ FILE* results_stream();
 int32_t** int_directtable(int32_t rows, int32_t cols);
 double** double_directtable(int32_t rows, int32_t cols);
 
+// Built-in scoring sets of -M: match, transversion, transition, other, gap
+// open, gap extend.
+extern const int32_t kScoringSets[5][6];
+
+// The 32 x 32 substitution matrix from gp_costs, or from 16 ACGT values;
+// both raise gp_max_cost to the largest absolute cost they write.
 void FillSubstitutionMatrix();
-
-// Start-up initialisation: default seeds, matrix, progress locks.
-void InitParameters();
-// Argument loop, checks after it and the derived fractions.
-void ParseArguments(int argc, char** argv);
-
-[[noreturn]] void ShowUsage();
-[[noreturn]] void FatalArgumentError(const char* text1, const char* text2, const char* text3);
-void ReadIntArgument(int argc, char** argv, int* index, int32_t* target, int32_t min, int32_t max);
-void ReadRealArgument(int argc, char** argv, int* index, double* target, double min, double max);
-void ReadIntPairArgument(int argc, char** argv, int* index, int32_t* target1, int32_t min1,
-                         int32_t max1, int32_t* target2, int32_t min2, int32_t max2);
+void FillFullMatrix(const int32_t s[16]);

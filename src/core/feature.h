@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <thread>
-#include "group/avl.h"
-#include "group/tables.h"
-#include "hits/records.h"
+#include "core/records.h"
 
 struct Feature {
   const uint8_t* query = nullptr;

@@ -1,0 +1,17 @@
+// Run-wide data: the input files in memory, their counts, the worker
+// records and the global result list.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include "core/feature.h"
+#include "core/records.h"
+
+extern SeqData gv_seq[2];           // [0] first file (query side), [1] second file
+extern int32_t gv_basecount[2][4];
+extern int32_t gv_tricount[2][64];
+extern uint8_t* gv_data_rev;        // reverse complement of the first file's letters
+extern int32_t* gv_dots;
+extern Feature* gv_contexts[4];
+extern MA* gv_ma_head;              // global result list
+extern MA* gv_ma_tail;
+extern time_t gv_time_spent;
