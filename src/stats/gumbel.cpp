@@ -212,8 +212,8 @@ double computeTripletProbability(int32_t a, int32_t b, int32_t c) {
   const int32_t L = a + b + c;
   double r = 1.0;
   for (int32_t d = 1; d <= L; ++d) r *= d / 3.0;
-  // Past about 430 mismatches the running product overflows although the
-  // probability itself is tiny: evaluate those in logarithms instead.
+  // The running product of d/3 overflows a double from L = 216 on, although
+  // the probability itself is tiny: evaluate those in logarithms instead.
   if (!std::isfinite(r))
     return std::exp(std::lgamma(L + 1.0) - std::lgamma(a + 1.0) - std::lgamma(b + 1.0) -
                     std::lgamma(c + 1.0) - L * std::log(3.0));
