@@ -225,8 +225,10 @@ int RunDriver() {
   // 15.
   gv_time_spent = std::time(nullptr) - gv_time_spent;
   // 16.
-  PrintParameters();
-  PrintStatistics();
+  if (!gp_quiet) {
+    PrintParameters();
+    PrintStatistics();
+  }
   flush_all();
   return 0;
 }

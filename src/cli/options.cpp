@@ -59,7 +59,8 @@ void write_usage(FILE* f) {
              "                  60-68 : (30-38) + sort chunk results with (0-8) criterion (first fasta file)\n"
              "                  70-75 : (30-38) + sort chunk results with (0-8) criterion (second fasta file)\n"
              "                  80-85 : (30-38) + sort chunk results with (0-8) criterion (both fasta files)\n"
-             "      -v       display the current Version\n",
+             "      -v       display the current Version\n"
+             "      -q       Quiet : no progress dots, stage texts nor run summary\n",
              f);
   const char* blank = "                                                                               \n";
   std::fputs(blank, f);
@@ -307,7 +308,7 @@ void AddFileName(const char* name) {
 enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
-  Alpha, Indels
+  Alpha, Indels, Quiet
 };
 
 struct OptionName {
@@ -342,6 +343,7 @@ const OptionName kOptions[] = {
     {"-m", "--mutations", Opt::Mutations},
     {"-a", "--alpha", Opt::Alpha},
     {"-i", "--indels", Opt::Indels},
+    {"-q", "--quiet", Opt::Quiet},
 };
 
 void ApplyOption(Opt opt, int argc, char** argv, int* i) {
@@ -385,6 +387,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Mutations: ReadIntArgument(argc, argv, i, &gp_mutations, 0, 99); break;
     case Opt::Alpha: ReadIntArgument(argc, argv, i, &gp_alpha, 1, 99); break;
     case Opt::Indels: ReadIntArgument(argc, argv, i, &gp_indels, 0, 100); break;
+    case Opt::Quiet: gp_quiet = 1; break;
   }
 }
 

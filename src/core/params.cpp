@@ -9,6 +9,7 @@
 int32_t gp_display = 1;
 int32_t gp_reverse = 2;
 int32_t gp_lowercase = 0;
+int32_t gp_quiet = 0;
 int32_t gp_sort = 70;
 int32_t gp_sort_mode = 7;
 ma_key_fn gp_sort_key = nullptr;   // set at start-up from the sort tables

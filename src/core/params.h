@@ -13,6 +13,7 @@ constexpr int KELP_FILENAME_MAX = 16384;
 extern int32_t gp_display;
 extern int32_t gp_reverse;
 extern int32_t gp_lowercase;
+extern int32_t gp_quiet;         // -q: no progress, stage texts nor summary
 extern int32_t gp_sort;
 extern int32_t gp_sort_mode;
 extern ma_key_fn gp_sort_key;

@@ -23,7 +23,7 @@ void InitProgressLocks() {
 }
 
 void ProgressStep(int k) {
-  if (gp_nbs == 0) return;
+  if (gp_nbs == 0 || gp_quiet) return;
   std::lock_guard<std::mutex> guard(progress_lock[k - 1]);
   progress_counter[k - 1] += 1;
   if (progress_counter[k - 1] >= gp_reverse) {

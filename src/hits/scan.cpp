@@ -508,6 +508,7 @@ void ExtendClosedTupleLists(Feature* ctx) {
 }
 
 void ProgressDots(int64_t position, int64_t total, Feature* ctx) {
+  if (gp_quiet) return;
   int32_t budget;
   if (gp_nbs == 0)
     budget = gv_dots ? gv_dots[ctx->query_chunk] : 0;
