@@ -1,6 +1,5 @@
 #include "cli/driver.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/summary.h"
 #include "core/fail.h"
+#include "core/outfile.h"
 #include "core/params.h"
 #include "core/progress.h"
 #include "core/rundata.h"
@@ -96,10 +96,17 @@ void ProcessChunks(int pair) {
     chunk_next = c + 1;
     const int32_t len = s1.chunksize[c];
     const int32_t start = s1.chunkstart[c];
-    if (len < gp_span_min)
-      FatalArgumentError("selected query chunk ", quoted(gp_filename[0]).c_str(),
-                         " is too small to be indexed, please change the seed with the -p ##-# "
-                         "parameter");
+    if (len < gp_span_min) {
+      if (gp_nbs != 0)
+        FatalArgumentError("selected query chunk ", quoted(gp_filename[0]).c_str(),
+                           " is too small to be indexed, please change the seed with the -p ##-# "
+                           "parameter");
+      // Draft assemblies hold such contigs: one of them must not end a run
+      // over many chunks.
+      warning(("query chunk " + quoted(s1.chunkname[c]) + " is too small to be indexed : skipped")
+                  .c_str());
+      continue;
+    }
     const double m = gp_nbs != 0 ? (double)len : (double)s1.size;
     const double n = (double)gv_seq[1].size;
     const int32_t thr = computeScoreThreshold(gp_k, gp_lambda, m, n, gp_expectation);
@@ -155,20 +162,6 @@ static void read_files() {
   }
 }
 
-// Results that could not be written completely must not look like a
-// success: check the stream once everything is out.
-static void check_results_written() {
-  FILE* out = results_stream();
-  errno = 0;
-  const bool flushed = std::fflush(out) == 0;
-  if (!flushed || std::ferror(out)) {
-    const int err = errno;
-    std::fprintf(stderr, "* Error : unable to write the results: %s \n",
-                 err ? std::strerror(err) : "write error");
-    exit_flushed(1);
-  }
-}
-
 int RunDriver() {
   // 1. Chaining tolerances.
   gp_rho = waiting_time_distrib_2(1.0 - gp_mutations_fraction, gp_seed_weight[0] / 2,
@@ -200,12 +193,14 @@ int RunDriver() {
   // 9.
   gv_time_spent = std::time(nullptr);
   // 10. Chunk selection.
-  if (gp_nbs != 0) {
-    if (gp_nbs > gv_seq[0].nbchunks)
+  if (gp_nbs != 0 || gp_nbs_first != 0) {
+    const int32_t first = gp_nbs != 0 ? gp_nbs : gp_nbs_first;
+    const int32_t last = gp_nbs != 0 ? gp_nbs : gp_nbs_last;
+    if (first > last || last > gv_seq[0].nbchunks)
       FatalArgumentError("selected fastachunk does not exist in", quoted(gp_filename[0]).c_str(),
                          " file , please check your -S parameter");
-    chunk_next = gp_nbs - 1;
-    chunk_end = gp_nbs;
+    chunk_next = first - 1;
+    chunk_end = last;
   } else {
     chunk_next = 0;
     chunk_end = gv_seq[0].nbchunks;
@@ -221,7 +216,7 @@ int RunDriver() {
     radix_sort_MA(&gv_ma_head, &gv_ma_tail, 1073741824u, 1);
   // 14.
   display_results(gv_ma_head);
-  check_results_written();
+  FinishResults();
   // 15.
   gv_time_spent = std::time(nullptr) - gv_time_spent;
   // 16.

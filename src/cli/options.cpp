@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/fail.h"
+#include "core/outfile.h"
 #include "core/params.h"
 #include "core/progress.h"
 #include "index/seeds.h"
@@ -87,9 +88,14 @@ void write_usage(FILE* f) {
                gp_entropy);
   std::fputs(blank, f);
   std::fprintf(f, "      -O <int> limit number of Output alignments (default %ld)\n", (long)gp_nbO);
-  std::fprintf(f, "      -S <int> Select sequence from the first multi-fasta file (default %ld)\n",
-               (long)gp_nbs);
+  if (gp_nbs_first != 0)
+    std::fprintf(f, "      -S <int> Select sequence from the first multi-fasta file (default %ld-%ld)\n",
+                 (long)gp_nbs_first, (long)gp_nbs_last);
+  else
+    std::fprintf(f, "      -S <int> Select sequence from the first multi-fasta file (default %ld)\n",
+                 (long)gp_nbs);
   std::fputs("                 * use 0 to select the full first multi-fasta file\n"
+             "                 * use <int>-<int> to select a range of sequences (e.g. 3-5)\n"
              "      -T <int> forbid aligning too close regions (e.g. Tandem repeats)\n",
              f);
   std::fprintf(f, "               valid for single sequence comparison only (default %ld bp)\n",
@@ -233,42 +239,70 @@ void ReadSortOption(int argc, char** argv, int* index) {
   gp_group_key = sort_group_keys[gp_sort_mode];
 }
 
-// Files named by -o are created at once but emptied only when every input
+// Files named by -o are created at once (a regular file as a temporary file
+// beside it) but a file written in place is emptied only when every input
 // name is known: "-o x.fa x.fa" must not destroy its own input.
-struct OutputFile {
-  FILE* f;
-  std::string name;
-};
-std::vector<OutputFile> output_files;
-
 void ReadOutputOption(int argc, char** argv, int* index) {
   const char* name = next_argument(argc, argv, index, " found without filename");
-  FILE* f = std::fopen(name, "a");
+  FILE* f = OpenResultsFile(name);
   if (!f) FatalArgumentError("Can't create file ", quoted(name).c_str(), "");
-  output_files.push_back({f, name});
   gp_output = f;
 }
 
-bool same_file(FILE* f, const char* name) {
+bool same_file(const ResultsFile& o, const char* name) {
   struct stat a, b;
-  return fstat(fileno(f), &a) == 0 && stat(name, &b) == 0 && S_ISREG(a.st_mode) &&
-         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  const bool known = o.direct ? fstat(fileno(o.f), &a) == 0 : stat(o.target, &a) == 0;
+  return known && stat(name, &b) == 0 && S_ISREG(a.st_mode) && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 // `refuse_inputs` false (-h, -v end the run here): an output that is an
-// input is left as it is instead of refused.
+// input is left as it is instead of refused, and the others are emptied at
+// once, since no results will replace them.
 void EmptyOutputFiles(bool refuse_inputs) {
-  for (const OutputFile& o : output_files) {
+  for (int i = 0; i < ResultsFileCount(); ++i) {
+    const ResultsFile o = ResultsFileAt(i);
     bool input = false;
-    for (int32_t j = 0; j < gp_nbfiles; ++j) input = input || same_file(o.f, gp_filename[j]);
+    for (int32_t j = 0; j < gp_nbfiles; ++j) input = input || same_file(o, gp_filename[j]);
     if (input && refuse_inputs)
-      FatalArgumentError("output file ", quoted(o.name.c_str()).c_str(), " is also an input file");
-    if (input) continue;
+      FatalArgumentError("output file ", quoted(o.target).c_str(), " is also an input file");
+    if (input || (!o.direct && refuse_inputs)) continue;
     struct stat st;
-    if (fstat(fileno(o.f), &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fileno(o.f), 0) != 0)
-      FatalArgumentError("Can't create file ", quoted(o.name.c_str()).c_str(), "");
+    bool emptied = true;
+    if (!o.direct) {
+      const int fd = open(o.target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      emptied = fd >= 0 && close(fd) == 0;
+    } else if (fstat(fileno(o.f), &st) == 0 && S_ISREG(st.st_mode)) {
+      emptied = ftruncate(fileno(o.f), 0) == 0;
+    }
+    if (!emptied) FatalArgumentError("Can't create file ", quoted(o.target).c_str(), "");
   }
-  output_files.clear();
+}
+
+// -S N keeps its integer reading (text after the digits is ignored); digits,
+// '-' and a digit start a range A-B, which must then end the argument.
+void ReadChunkOption(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  const char* text = *index + 1 < argc ? argv[*index + 1] : nullptr;
+  long a = 0, b = 0;
+  const char* end = nullptr;
+  const LongRead ra = text ? read_long(text, &a, &end) : LongRead::NoDigit;
+  if (ra == LongRead::NoDigit || *end != '-') {
+    ReadIntArgument(argc, argv, index, &gp_nbs, 0, 2147483647);
+    gp_nbs_first = gp_nbs_last = 0;
+    return;
+  }
+  *index += 1;
+  const char* second = end + 1;
+  const bool digit = *second >= '0' && *second <= '9';
+  const LongRead rb = digit ? read_long(second, &b, &end) : LongRead::NoDigit;
+  if (rb == LongRead::NoDigit || *end != '\0') option_error(option, " is not followed by an <int>-<int>");
+  if (ra == LongRead::Overflow || rb == LongRead::Overflow || a < 1 || a > 2147483647L || b < 1 ||
+      b > 2147483647L)
+    option_error(option, " is followed by integers  outside the range");
+  gp_nbs = 0;
+  gp_nbs_first = (int32_t)a;
+  gp_nbs_last = (int32_t)b;
 }
 
 void ReadScoringSetOption(int argc, char** argv, int* index) {
@@ -359,7 +393,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Output: ReadOutputOption(argc, argv, i); break;
     case Opt::Tandems: ReadIntArgument(argc, argv, i, &gp_tandems, 0, 2147483647); break;
     case Opt::NbO: ReadIntArgument(argc, argv, i, &gp_nbO, 1, 2147483647); break;
-    case Opt::Nbs: ReadIntArgument(argc, argv, i, &gp_nbs, 0, 2147483647); break;
+    case Opt::Nbs: ReadChunkOption(argc, argv, i); break;
     case Opt::Matrix: ReadScoringSetOption(argc, argv, i); break;
     case Opt::Costs: ReadCostsOption(argc, argv, i); break;
     case Opt::Gaps: ReadGapsOption(argc, argv, i); break;
@@ -405,7 +439,7 @@ void InitParameters() {
 }
 
 void ParseArguments(int argc, char** argv) {
-  output_files.clear();
+  ResetResultsFiles();
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg[0] != '-') {

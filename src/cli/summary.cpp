@@ -70,6 +70,25 @@ void print_pair(int pair) {
   print_time("post-pro.", F.ticks_post, R.ticks_post, all);
 }
 
+// What a gather of several range runs needs: the chunks searched and
+// whether the -O limit cut this run short. The fullest score class and the
+// alignments found add up over runs, so their sums bound what one run over
+// all the chunks would meet.
+void print_range() {
+  int64_t fullest = 0;
+  for (const Feature* f : gv_contexts)
+    if (f && f->MAcount)
+      for (int b = 0; b < 32; ++b) fullest = f->MAcount[b] > fullest ? f->MAcount[b] : fullest;
+  int64_t found = 0;
+  for (const MA* ma = gv_ma_head; ma; ma = ma->next) ++found;
+  const bool reached = fullest > gp_nbO || found > gp_nbO;
+  std::fprintf(stderr, "  chunks searched = %ld-%ld of %ld\n", (long)gp_nbs_first, (long)gp_nbs_last,
+               (long)gv_seq[0].nbchunks);
+  std::fprintf(stderr, "  -O limit reached = %s\n", reached ? "yes" : "no");
+  std::fprintf(stderr, "  -O limit use = %lld candidates in the fullest score class, %lld alignments\n",
+               (long long)fullest, (long long)found);
+}
+
 }  // namespace
 
 void PrintParameters() {
@@ -102,6 +121,7 @@ void PrintParameters() {
   std::fprintf(stderr, "  mutation rate = %ld%%\n", (long)gp_mutations);
   std::fprintf(stderr, "  indels rate = %ld%%\n", (long)gp_indels);
   std::fprintf(stderr, "  tolerance  = %ld%%\n", (long)gp_alpha);
+  if (gp_nbs_first != 0) print_range();
 }
 
 void PrintStatistics() {

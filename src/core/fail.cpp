@@ -1,4 +1,5 @@
 #include "core/fail.h"
+#include "core/outfile.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@ bool gv_exit_throws = false;
 #endif
 
 void exit_flushed(int status) {
+  DiscardResultsFiles();
   flush_all();
 #ifdef KELP_FUZZING
   if (gv_exit_throws) throw KelpExit{status};

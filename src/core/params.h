@@ -22,6 +22,10 @@ extern FILE* gp_output;          // null until -o: results then go to stdout
 extern int32_t gp_tandems;
 extern int32_t gp_nbO;
 extern int32_t gp_nbs;
+// -S A-B: chunks A..B of the first file (1-based, inclusive), searched as
+// -S 0 searches every chunk; both 0 without a range (gp_nbs is then 0).
+extern int32_t gp_nbs_first;
+extern int32_t gp_nbs_last;
 extern int32_t gp_matrix;
 extern int32_t gp_costs[4];      // match, transversion, transition, other
 extern int32_t gp_gap_open;

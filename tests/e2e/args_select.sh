@@ -30,6 +30,32 @@ expect_stdout </dev/null
 { missing one.fa; usage_with_S 2; } | expect_stderr_ends
 end_case
 
+# Ranges A-B: beyond the chunk count or reversed is the same error, with
+# the range shown as the -S value in force; a malformed one is refused when
+# it is read. A single number keeps reading up to its first non-digit.
+while IFS='|' read -r value shown kind; do
+  begin_case "-S $value"
+  kelp_run -S "$value" two.fa
+  expect_status 1
+  expect_stdout </dev/null
+  case $kind in
+    missing) { missing two.fa; usage_with_S "$shown"; } | expect_stderr_ends ;;
+    malformed) arg_error_text '"-S" is not followed by an <int>-<int>' | expect_stderr ;;
+    outside) arg_error_text '"-S" is followed by integers  outside the range' | expect_stderr ;;
+  esac
+  end_case
+done <<'CASES'
+2-1|2-1|missing
+1-3|1-3|missing
+3x|3|missing
+1-x||malformed
+2-||malformed
+1-2x||malformed
+1--2||malformed
+0-1||outside
+1-2147483648||outside
+CASES
+
 begin_case "a selected chunk shorter than the smallest seed span"
 kelp_run -S 2 two.fa
 expect_status 1
@@ -37,11 +63,19 @@ expect_stdout </dev/null
 { small two.fa; usage_with_S 2; } | expect_stderr_ends
 end_case
 
-begin_case "a short chunk stops -S 0 even after a long one was searched"
+skipped='* Warning : "query chunk "short" is too small to be indexed : skipped" '
+begin_case "a short chunk is skipped during -S 0 with a warning naming it"
 kelp_run -d 3 two.fa one.fa
-expect_status 1
-expect_stdout </dev/null
-{ small two.fa; usage_text; } | expect_stderr_ends
+expect_status 0
+expect_stderr_has "$skipped"
+cp .lib/out all.out
+end_case
+
+begin_case "a range over the short chunk skips it too, with the same results"
+kelp_run -d 3 -S 1-2 two.fa one.fa
+expect_status 0
+expect_stderr_has "$skipped"
+expect_stdout all.out
 end_case
 
 begin_case "a shorter seed lets the five letters through"

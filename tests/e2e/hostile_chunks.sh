@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Query chunks at the edge of what the seeds can index: a chunk exactly as
 # long as the shortest seed span runs, one letter less is refused before any
-# result is written.
+# result is written when it is the selected chunk, and skipped otherwise.
 source "$(dirname "$0")/data/hostile_lib.sh"
 : >none.txt
 header='# Fields: Query id, Subject id, % identity, alignment length, mismatches, gap openings, q. start, q. end, s. start, s. end, e-value, bit score'
@@ -59,16 +59,23 @@ only N||$nrun
 only masked letters|-l|$lower
 CASES
 
-# Every chunk is searched in turn: a short last chunk still stops the run,
-# and the results of the chunks before it are not written.
+# Every chunk is searched in turn: a short last chunk is skipped with a
+# warning naming it, and the results of the chunks before it are those of
+# the range run over them alone (same whole-file statistics).
 python3 "$data/hostile_genseq.py" gen >/dev/null
 { cat gen/self.fa; printf '>tiny\nACGTACGTAC\n'; } >lastsmall.fa
 run -d 2 lastsmall.fa
-too_small lastsmall.fa >exp.end
-expect_end "short last chunk" 1 exp.end
+cp out all.out
+problems=()
+[ $rc -eq 0 ] || problems+=("exit status $rc: $(tail -c 300 err)")
 head -c "${#enumerates}" err >err.head
 printf '%s' "$enumerates" >exp.head
-cmp -s exp.head err.head
-verdict "short last chunk: -S 0 warning first" $([ $? -eq 0 ] || echo "stderr starts: $(head -c 200 err)")
+cmp -s exp.head err.head || problems+=("stderr starts: $(head -c 200 err)")
+grep -qF '* Warning : "query chunk "tiny" is too small to be indexed : skipped" ' err ||
+  problems+=("no skip warning")
+run -d 2 -S 1-1 lastsmall.fa
+cmp -s out all.out || problems+=("results differ from those of -S 1-1")
+[ "$(wc -l <all.out)" -gt 1 ] || problems+=("no alignment of the first chunk")
+verdict "short last chunk skipped, the run goes on" "${problems[@]}"
 
 finish

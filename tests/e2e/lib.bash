@@ -19,6 +19,7 @@
 #   expect_stderr [FILE]    standard error is exactly FILE's bytes
 #   expect_stderr_starts [FILE]  standard error begins with FILE's bytes
 #   expect_stderr_ends [FILE]    standard error ends with FILE's bytes
+#   expect_stderr_has TEXT  standard error holds TEXT (fixed string)
 #                           (without FILE, the expected bytes are read from
 #                           standard input, e.g. a here-document or printf |)
 #   end_case                print "ok NAME" or "FAIL NAME" with the reasons
@@ -86,6 +87,10 @@ expect_stderr_ends() {
   _lib_expected "$@"
   tail -c "$(wc -c <.lib/exp)" .lib/err >.lib/part
   cmp -s .lib/exp .lib/part || _lib_differs "stderr ends differently" .lib/part
+}
+
+expect_stderr_has() {
+  grep -qF -- "$1" .lib/err || _lib_problems+=("stderr lacks: $1")
 }
 
 end_case() {
