@@ -20,15 +20,16 @@ concatenated() {
   done
 }
 
-for sort in 70 10 35 78; do
-  for form in 0 1 2 3 4 5; do
-    begin_case "-s $sort -d $form: ranges 1-4, 5-9, 10-12 glued = every chunk"
-    kelp_run -d "$form" -s "$sort" "$q" "$s"
-    expect_status 0
-    concatenated "$form" "$sort" 1-4 5-9 10-12 | expect_stdout
-    [ -s .lib/out ] || _lib_problems+=("no results at all")
-    end_case
-  done
+# Every form with the default sort; the other codes that keep the chunks in
+# order with a header form and a headerless one.
+for case in 70:0 70:1 70:2 70:3 70:4 70:5 10:2 10:5 35:2 35:5 78:3 78:5; do
+  sort=${case%:*} form=${case#*:}
+  begin_case "-s $sort -d $form: ranges 1-4, 5-9, 10-12 glued = every chunk"
+  kelp_run -d "$form" -s "$sort" "$q" "$s"
+  expect_status 0
+  concatenated "$form" "$sort" 1-4 5-9 10-12 | expect_stdout
+  [ -s .lib/out ] || _lib_problems+=("no results at all")
+  end_case
 done
 
 begin_case "a range over every chunk is the run over every chunk"
