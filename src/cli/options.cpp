@@ -249,6 +249,8 @@ void ReadOutputOption(int argc, char** argv, int* index) {
   gp_output = f;
 }
 
+bool is_stdin_name(const char* name) { return std::strcmp(name, "-") == 0; }
+
 bool same_file(const ResultsFile& o, const char* name) {
   struct stat a, b;
   const bool known = o.direct ? fstat(fileno(o.f), &a) == 0 : stat(o.target, &a) == 0;
@@ -263,7 +265,8 @@ void EmptyOutputFiles(bool refuse_inputs) {
   for (int i = 0; i < ResultsFileCount(); ++i) {
     const ResultsFile o = ResultsFileAt(i);
     bool input = false;
-    for (int32_t j = 0; j < gp_nbfiles; ++j) input = input || same_file(o, gp_filename[j]);
+    for (int32_t j = 0; j < gp_nbfiles; ++j)
+      input = input || (!is_stdin_name(gp_filename[j]) && same_file(o, gp_filename[j]));
     if (input && refuse_inputs)
       FatalArgumentError("output file ", quoted(o.target).c_str(), " is also an input file");
     if (input || (!o.direct && refuse_inputs)) continue;
@@ -333,6 +336,14 @@ void AddFileName(const char* name) {
     FatalArgumentError("File name too long : more than 16383 characters", "", "");
   char* slot = gp_filename[gp_nbfiles];
   std::memcpy(slot, name, std::strlen(name) + 1);
+  if (is_stdin_name(slot)) {
+    // Standard input can be read once only (and is not opened here, which
+    // would consume it).
+    if (gp_nbfiles == 1 && is_stdin_name(gp_filename[0]))
+      FatalArgumentError("Standard input ", quoted(slot).c_str(), " is given twice ...");
+    gp_nbfiles += 1;
+    return;
+  }
   FILE* f = std::fopen(slot, "r");
   if (!f) FatalArgumentError("Can't open file ", quoted(slot).c_str(), "");
   std::fclose(f);
@@ -442,7 +453,7 @@ void ParseArguments(int argc, char** argv) {
   ResetResultsFiles();
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (arg[0] != '-') {
+    if (arg[0] != '-' || arg[1] == '\0') {
       AddFileName(arg);
       continue;
     }

@@ -1,15 +1,14 @@
 // Multi-FASTA reader: a counting and checking pass, then a storing pass.
 #include "seq/fasta.h"
 
-#include <sys/stat.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/fail.h"
+#include "seq/instream.h"
 
 const char nucleotide_letters[33] = "ACGTRYNUKWSMVHDBacgtrynukwsmvhdb";
 const int8_t nucleotide_value[32] = {0, 1, 2, 3, 0, 1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -42,28 +41,24 @@ constexpr int8_t kBase[32] = {0,  1,  2,  3,  -1, -1, -1, 3,  -1, -1, -1, -1, -1
 constexpr size_t kNameMax = 1024;
 constexpr int64_t kMaxLetters = 2147483647;
 
-// Block reader over a FILE*: byte-wise semantics without a call per byte.
+// Block reader over the input bytes: byte-wise semantics without a call per
+// byte.
 struct Reader {
-  FILE* f;
-  const char* name;
-  size_t pos = 0;
-  size_t len = 0;
-  unsigned char buf[1 << 16];
+  InStream* in;
+  const unsigned char* pos = nullptr;
+  const unsigned char* end = nullptr;
 };
 
 int refill(Reader& r) {
-  r.pos = 0;
-  errno = 0;
-  r.len = std::fread(r.buf, 1, sizeof r.buf, r.f);
-  if (r.len == 0) {
-    if (std::ferror(r.f))
-      fail_input("* Error : unable to read \"%s\": errno = %d \n", r.name, errno);
-    return EOF;
-  }
-  return r.buf[r.pos++];
+  const unsigned char* b = nullptr;
+  const size_t n = instream_next(r.in, &b);
+  if (n == 0) return EOF;
+  r.pos = b + 1;
+  r.end = b + n;
+  return *b;
 }
 
-inline int next_byte(Reader& r) { return r.pos < r.len ? r.buf[r.pos++] : refill(r); }
+inline int next_byte(Reader& r) { return r.pos < r.end ? *r.pos++ : refill(r); }
 
 struct Counts {
   int32_t base[4] = {0, 0, 0, 0};
@@ -96,17 +91,11 @@ int letter_code(unsigned char c) {
 int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbchunks,
                char*** chunkname, int32_t** chunksize, int32_t** chunkstart,
                int32_t* basecount, int32_t* tricount) {
-  FILE* f = std::fopen(filename, "r");
-  if (!f) fail_input("* Error : unable to open \"%s\": errno = %d \n", filename, errno);
-  // A directory opens as a stream on Linux but holds no letters to read.
-  struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
-    fail_input("* Error : unable to open \"%s\": errno = %d \n", filename, EISDIR);
-
+  // Owned here so that an exit caught by a test harness still closes it.
+  std::unique_ptr<InStream, void (*)(InStream*)> in(instream_open(filename), instream_close);
   Reader reader;
   Reader* r = &reader;
-  r->f = f;
-  r->name = filename;
+  r->in = in.get();
 
   // First pass: count letters and headers, check header positions.
   bool seen[256] = {};
@@ -115,7 +104,8 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
     const int16_t k = kByteClass[c];
     if (k >= 0) {
       column += 1;
-      letters += 1;
+      // Refused at once: standard input is held in memory while it is read.
+      if (++letters > kMaxLetters) fail_input("* Error : file \"%s\" is too large\n", filename);
     } else if (k == kBlank) {
       column += 1;
     } else if (k == kLineEnd) {
@@ -141,14 +131,10 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
       column += 1;
     }
   }
-  if (letters > kMaxLetters) fail_input("* Error : file \"%s\" is too large\n", filename);
   if (letters == 0) fail_input("* Error : empty file \"%s\"\n", filename);
 
-  errno = 0;
-  if (std::fseek(f, 0, SEEK_SET) != 0)
-    fail_input("* Error : unable to read \"%s\": errno = %d \n", filename, errno);
-  std::clearerr(f);
-  r->pos = r->len = 0;
+  instream_rewind(r->in);
+  r->pos = r->end = nullptr;
 
   uint8_t* d = static_cast<uint8_t*>(xmalloc((size_t)letters, "data", "CreateData()"));
   // Empty chunks give their slot to the next one, so no more slots than
@@ -204,7 +190,7 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
       reset_words(in_chunks);
     }
   }
-  std::fclose(f);
+  in.reset();
   if (stored != letters) changed(filename);
 
   if (n > 0 && p > s) {

@@ -19,7 +19,9 @@ done <<'EOT'
 No file found ... give at least one file ...|
 No file found ... give at least one file ...|-d 2 -l
 "-x" is not a valid argument|a.fa -x
-"-" is not a valid argument|-
+Standard input "-" is given twice ...|- -
+Standard input "-" is given twice ...|-d 2 - -o x.txt -
+Too many files : "-" is the third one ...|a.fa b.fa -
 "--Help" is not a valid argument|--Help
 "-d2" is not a valid argument|-d2
 "-X" found without argument|a.fa -X

@@ -1,0 +1,274 @@
+// Input bytes for the reader: a raw source (a file, or standard input kept
+// in memory for the second pass), decoded by the codec its first bytes name.
+#include "seq/instream.h"
+
+#include <fcntl.h>
+#include <lzma.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/fail.h"
+
+namespace {
+
+constexpr size_t kBlock = 1 << 16;
+
+enum class Codec { Unknown, Plain, Gzip, Xz };
+
+}  // namespace
+
+struct InStream {
+  const char* name;
+  FILE* file;
+  bool is_stdin;
+  // Standard input: every raw byte read in the first pass, replayed later.
+  unsigned char* held = nullptr;
+  size_t held_len = 0, held_cap = 0, replay_pos = 0;
+  bool replay = false;
+
+  Codec codec = Codec::Unknown;
+  // Raw bytes not yet handed on: the first block while it is inspected.
+  const unsigned char* pending = nullptr;
+  size_t pending_len = 0;
+  bool raw_end = false;
+
+  z_stream z{};
+  bool z_ready = false;
+  bool member_open = false;  // a gzip member has begun and not yet ended
+  lzma_stream x = LZMA_STREAM_INIT;
+  bool x_ready = false;
+  bool done = false;
+
+  unsigned char in[kBlock];
+  unsigned char out[kBlock];
+};
+
+namespace {
+
+[[noreturn]] void fail_read(const InStream* s, const char* what) {
+  fail_input("* Error : unable to read \"%s\": %s \n", s->name, what);
+}
+
+void hold(InStream* s, const unsigned char* b, size_t n) {
+  if (s->held_len + n > s->held_cap) {
+    size_t cap = s->held_cap ? s->held_cap : kBlock;
+    while (cap < s->held_len + n) cap *= 2;
+    void* p = std::realloc(s->held, cap);
+    if (!p) fail_allocation("held", "instream_next()");
+    s->held = static_cast<unsigned char*>(p);
+    s->held_cap = cap;
+  }
+  std::memcpy(s->held + s->held_len, b, n);
+  s->held_len += n;
+}
+
+// Next raw bytes of the source, 0 at its end.
+size_t raw_next(InStream* s, const unsigned char** b) {
+  if (s->pending_len) {
+    *b = s->pending;
+    const size_t n = s->pending_len;
+    s->pending_len = 0;
+    return n;
+  }
+  if (s->raw_end) return 0;
+  if (s->replay) {
+    const size_t n = s->held_len - s->replay_pos < kBlock ? s->held_len - s->replay_pos : kBlock;
+    *b = s->held + s->replay_pos;
+    s->replay_pos += n;
+    if (n == 0) s->raw_end = true;
+    return n;
+  }
+  errno = 0;
+  const size_t n = std::fread(s->in, 1, kBlock, s->file);
+  if (n == 0) {
+    if (std::ferror(s->file))
+      fail_input("* Error : unable to read \"%s\": errno = %d \n", s->name, errno);
+    s->raw_end = true;
+    return 0;
+  }
+  if (s->is_stdin) hold(s, s->in, n);
+  *b = s->in;
+  return n;
+}
+
+bool starts_with(const unsigned char* b, size_t n, const char* magic, size_t m) {
+  return n >= m && std::memcmp(b, magic, m) == 0;
+}
+
+void start_gzip(InStream* s) {
+  if (!s->z_ready) {
+    // 15 + 16: a window of 32 KB, gzip headers and trailers only.
+    if (inflateInit2(&s->z, 15 + 16) != Z_OK) fail_allocation("z_stream", "instream_next()");
+    s->z_ready = true;
+  } else {
+    inflateReset(&s->z);
+  }
+  s->z.avail_in = 0;
+  s->member_open = false;
+}
+
+void start_xz(InStream* s) {
+  // Concatenated streams and stream padding are part of the format; no
+  // memory limit, as a genome compressed with a large dictionary is valid.
+  const lzma_ret r = lzma_stream_decoder(&s->x, UINT64_MAX, LZMA_CONCATENATED);
+  if (r != LZMA_OK) fail_allocation("lzma_stream", "instream_next()");
+  s->x_ready = true;
+  s->x.avail_in = 0;
+}
+
+// Chooses the codec from the first raw block, which stays pending.
+void detect(InStream* s) {
+  const unsigned char* b = nullptr;
+  const size_t n = raw_next(s, &b);
+  s->pending = b;
+  s->pending_len = n;
+  if (starts_with(b, n, "\x1f\x8b", 2)) {
+    s->codec = Codec::Gzip;
+  } else if (starts_with(b, n, "\xfd" "7zXZ\0", 6)) {
+    s->codec = Codec::Xz;
+  } else if (starts_with(b, n, "\x5d\0", 2)) {
+    // The usual header of the legacy .lzma format; no text file starts so.
+    fail_read(s, "lzma-alone (.lzma) data, only gzip and xz are read");
+  } else if (starts_with(b, n, "BZh", 3) && n >= 10 && std::memcmp(b + 4, "1AY&SY", 6) == 0) {
+    fail_read(s, "bzip2 data, only gzip and xz are read");
+  } else if (starts_with(b, n, "\x28\xb5\x2f\xfd", 4)) {
+    fail_read(s, "zstd data, only gzip and xz are read");
+  } else {
+    s->codec = Codec::Plain;
+  }
+  if (s->codec == Codec::Gzip) start_gzip(s);
+  if (s->codec == Codec::Xz) start_xz(s);
+}
+
+size_t next_gzip(InStream* s) {
+  z_stream& z = s->z;
+  z.next_out = s->out;
+  z.avail_out = kBlock;
+  while (z.avail_out == kBlock) {
+    if (z.avail_in == 0) {
+      const unsigned char* b = nullptr;
+      const size_t n = raw_next(s, &b);
+      if (n == 0) {
+        if (s->member_open) fail_read(s, "truncated gzip data (unexpected end of file)");
+        break;
+      }
+      z.next_in = const_cast<unsigned char*>(b);
+      z.avail_in = (uInt)n;
+    }
+    s->member_open = true;
+    const int r = inflate(&z, Z_NO_FLUSH);
+    if (r == Z_STREAM_END) {
+      // The next bytes, if any, must be another member (bgzip, cat a.gz b.gz).
+      inflateReset(&z);
+      s->member_open = false;
+    } else if (r == Z_MEM_ERROR) {
+      fail_allocation("z_stream", "instream_next()");
+    } else if (r != Z_OK && r != Z_BUF_ERROR) {
+      char what[160];
+      std::snprintf(what, sizeof what, "corrupt gzip data (%s)", z.msg ? z.msg : "inflate error");
+      fail_read(s, what);
+    }
+  }
+  return kBlock - z.avail_out;
+}
+
+size_t next_xz(InStream* s) {
+  lzma_stream& x = s->x;
+  x.next_out = s->out;
+  x.avail_out = kBlock;
+  while (x.avail_out == kBlock && !s->done) {
+    if (x.avail_in == 0 && !s->raw_end) {
+      const unsigned char* b = nullptr;
+      x.avail_in = raw_next(s, &b);
+      x.next_in = b;
+    }
+    const lzma_ret r = lzma_code(&x, s->raw_end && x.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
+    switch (r) {
+      case LZMA_OK: break;
+      case LZMA_STREAM_END: s->done = true; break;
+      case LZMA_MEM_ERROR: fail_allocation("lzma_stream", "instream_next()");
+      case LZMA_MEMLIMIT_ERROR: fail_read(s, "xz data needs more memory than allowed");
+      case LZMA_FORMAT_ERROR: fail_read(s, "corrupt xz data (not in the .xz format)");
+      case LZMA_OPTIONS_ERROR: fail_read(s, "xz data with unsupported options");
+      case LZMA_BUF_ERROR: fail_read(s, "truncated xz data (unexpected end of file)");
+      default: fail_read(s, "corrupt xz data");
+    }
+  }
+  return kBlock - x.avail_out;
+}
+
+}  // namespace
+
+InStream* instream_open(const char* name) {
+  const bool is_stdin = std::strcmp(name, "-") == 0;
+  FILE* f = nullptr;
+  if (is_stdin) {
+    // fd 0 closed, or taken since by a file this process writes.
+    const int flags = fcntl(0, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) == O_WRONLY)
+      fail_input("* Error : unable to read \"%s\": standard input is closed \n", name);
+    if (isatty(0))
+      fail_input("* Error : unable to read \"%s\": standard input is a terminal \n", name);
+    f = stdin;
+  } else {
+    f = std::fopen(name, "r");
+    if (!f) fail_input("* Error : unable to open \"%s\": errno = %d \n", name, errno);
+    // A directory opens as a stream on Linux but holds no letters to read.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode))
+      fail_input("* Error : unable to open \"%s\": errno = %d \n", name, EISDIR);
+  }
+  InStream* s = new (std::nothrow) InStream;
+  if (!s) fail_allocation("instream", "instream_open()");
+  s->name = name;
+  s->file = f;
+  s->is_stdin = is_stdin;
+  return s;
+}
+
+size_t instream_next(InStream* s, const unsigned char** bytes) {
+  if (s->codec == Codec::Unknown) detect(s);
+  switch (s->codec) {
+    case Codec::Gzip: *bytes = s->out; return next_gzip(s);
+    case Codec::Xz: *bytes = s->out; return next_xz(s);
+    default: return raw_next(s, bytes);
+  }
+}
+
+void instream_rewind(InStream* s) {
+  if (s->is_stdin) {
+    // Whatever the first pass left unread is kept too.
+    const unsigned char* b = nullptr;
+    while (!s->replay && raw_next(s, &b) != 0) {
+    }
+    s->replay = true;
+    s->replay_pos = 0;
+  } else {
+    errno = 0;
+    if (std::fseek(s->file, 0, SEEK_SET) != 0)
+      fail_input("* Error : unable to read \"%s\": errno = %d \n", s->name, errno);
+    std::clearerr(s->file);
+  }
+  s->pending_len = 0;
+  s->raw_end = false;
+  s->done = false;
+  if (s->codec == Codec::Gzip) start_gzip(s);
+  if (s->codec == Codec::Xz) start_xz(s);
+}
+
+void instream_close(InStream* s) {
+  if (!s) return;
+  if (s->z_ready) inflateEnd(&s->z);
+  if (s->x_ready) lzma_end(&s->x);
+  if (s->file && !s->is_stdin) std::fclose(s->file);
+  std::free(s->held);
+  delete s;
+}
