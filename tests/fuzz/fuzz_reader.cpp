@@ -1,7 +1,12 @@
 // libFuzzer target for the multi-FASTA reader. Each input is written to a
 // file and read with CreateData. Besides memory errors it checks the result
 // against a direct reading of the bytes: which inputs must fail, and, for the
-// others, the chunk table, the letters, the names and the counts.
+// others, the chunk table, the letters, the names and the counts. Inputs
+// that start like gzip or xz are first decoded here, in one piece, and the
+// reader's streamed decoding must agree with it.
+#include <lzma.h>
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +99,67 @@ void count(const std::string& letters, size_t from, size_t to, int32_t* bases, i
   }
 }
 
+bool starts_with(const uint8_t* d, size_t n, const char* magic, size_t m) {
+  return n >= m && std::memcmp(d, magic, m) == 0;
+}
+
+// Whole gzip file (members one after the other); false if it is damaged.
+bool gunzip(const uint8_t* d, size_t n, std::string* out) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) std::abort();
+  z.next_in = const_cast<uint8_t*>(d);
+  z.avail_in = (uInt)n;
+  unsigned char buf[4096];
+  bool ok = false;
+  for (;;) {
+    z.next_out = buf;
+    z.avail_out = sizeof buf;
+    const int r = inflate(&z, Z_NO_FLUSH);
+    out->append((const char*)buf, sizeof buf - z.avail_out);
+    if (r == Z_STREAM_END) {
+      if (z.avail_in == 0) {
+        ok = true;
+        break;
+      }
+      inflateReset(&z);
+    } else if (r != Z_OK && !(r == Z_BUF_ERROR && z.avail_in > 0)) {
+      break;
+    }
+  }
+  inflateEnd(&z);
+  return ok;
+}
+
+// Whole xz file (streams and padding); false if it is damaged.
+bool unxz(const uint8_t* d, size_t n, std::string* out) {
+  lzma_stream x = LZMA_STREAM_INIT;
+  if (lzma_stream_decoder(&x, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) std::abort();
+  x.next_in = d;
+  x.avail_in = n;
+  uint8_t buf[4096];
+  lzma_ret r;
+  do {
+    x.next_out = buf;
+    x.avail_out = sizeof buf;
+    r = lzma_code(&x, LZMA_FINISH);
+    out->append((const char*)buf, sizeof buf - x.avail_out);
+  } while (r == LZMA_OK);
+  lzma_end(&x);
+  return r == LZMA_STREAM_END;
+}
+
+// The bytes the reader must see, or false when the file must be refused.
+bool content(const uint8_t* d, size_t n, std::string* out) {
+  if (starts_with(d, n, "\x1f\x8b", 2)) return gunzip(d, n, out);
+  if (starts_with(d, n, "\xfd" "7zXZ\0", 6)) return unxz(d, n, out);
+  // Other compressed formats are refused by name.
+  if (starts_with(d, n, "\x5d\0", 2) || starts_with(d, n, "\x28\xb5\x2f\xfd", 4) ||
+      (starts_with(d, n, "BZh", 3) && n >= 10 && std::memcmp(d + 4, "1AY&SY", 6) == 0))
+    return false;
+  out->assign((const char*)d, n);
+  return true;
+}
+
 [[noreturn]] void mismatch(const char* what) {
   std::fprintf(stderr, "reader result differs from the input: %s\n", what);
   std::abort();
@@ -122,7 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
   }
   sandbox_end();
 
-  const Expected e = read_directly(bytes, n);
+  std::string text;
+  Expected e;
+  if (content(bytes, n, &text)) e = read_directly((const uint8_t*)text.data(), text.size());
+  else e.fails = true;
   if (status >= 0) {
     if (!e.fails) mismatch("a valid file was refused");
     if (status != 1) mismatch("an input error did not exit 1");
