@@ -205,15 +205,24 @@ size_t next_xz(InStream* s) {
   return kBlock - x.avail_out;
 }
 
+bool stdin_closed_at_start = false;
+
 }  // namespace
+
+void instream_guard_stdin() {
+  if (fcntl(0, F_GETFD) != -1) return;
+  stdin_closed_at_start = true;
+  const int fd = open("/dev/null", O_RDONLY);  // the lowest free number: 0
+  if (fd > 0) close(fd);
+}
 
 InStream* instream_open(const char* name) {
   const bool is_stdin = std::strcmp(name, "-") == 0;
   FILE* f = nullptr;
   if (is_stdin) {
-    // fd 0 closed, or taken since by a file this process writes.
+    // fd 0 closed, or (without the guard) taken since by a file opened here.
     const int flags = fcntl(0, F_GETFL);
-    if (flags == -1 || (flags & O_ACCMODE) == O_WRONLY)
+    if (stdin_closed_at_start || flags == -1 || (flags & O_ACCMODE) == O_WRONLY)
       fail_input("* Error : unable to read \"%s\": standard input is closed \n", name);
     if (isatty(0))
       fail_input("* Error : unable to read \"%s\": standard input is a terminal \n", name);

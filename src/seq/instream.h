@@ -7,6 +7,11 @@
 
 struct InStream;
 
+// First thing in main: a closed standard input is noted and its descriptor
+// given to /dev/null, so that no file this process opens takes its number
+// (and reads as standard input).
+void instream_guard_stdin();
+
 // `name` is kept by reference and used in messages. A file that cannot be
 // opened ends the process with the input-file error.
 InStream* instream_open(const char* name);
