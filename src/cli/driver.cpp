@@ -18,8 +18,10 @@
 #include "hits/scan.h"
 #include "report/output.h"
 #include "report/sort.h"
+#include "report/unique.h"
 #include "seq/fasta.h"
 #include "seq/prepare.h"
+#include "stats/gapped.h"
 #include "stats/gumbel.h"
 #include "stats/sensitivity.h"
 
@@ -53,6 +55,8 @@ void StrandWorker(Feature* ctx) {
   ProgressStep(2);
   ProgressStep(3);
   if (ctx->ma_head) filter_MA_list(ctx, ctx->query, s2.data, s2.chunkstart);
+  if (gp_unique && ctx->ma_head)
+    ctx->aligns_contained += cull_contained_MA(ctx, ctx->query, s2.data, s2.chunkstart);
   ProgressStep(4);
   ProgressStep(5);
   if (ctx->ma_head) sort_strand_MA(ctx);
@@ -183,8 +187,14 @@ int RunDriver() {
     warning("substitution matrix was modified due to sequences composition bias");
   // 7.
   if (gp_lambda < 0 && gp_k < 0) {
-    gp_lambda = computeLambda(gp_pair_probabilities);
-    gp_k = computeK(gp_pair_probabilities, gp_lambda);
+    if (gp_gapped_stats) {
+      computeGappedParameters();
+    } else {
+      gp_lambda = computeLambda(gp_pair_probabilities);
+      gp_k = computeK(gp_pair_probabilities, gp_lambda);
+    }
+  } else if (gp_gapped_stats) {
+    warning("lambda and K given with -L are used: -g is ignored");
   }
   // 8.
   if (gp_reverse != 0)

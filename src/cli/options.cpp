@@ -77,7 +77,8 @@ void write_usage(FILE* f) {
              "               reset match/mismatch/transistion/other Costs (penalties)\n"
              "               you can also give the 16 values of matrix (ACGT order)\n"
              "      -G <int>,<int> reset Gap opening/extension penalties\n"
-             "      -L <real>,<real> reset Lambda and K parameters of Gumbel law\n",
+             "      -L <real>,<real> reset Lambda and K parameters of Gumbel law\n"
+             "      -g       estimate lambda and K for Gapped alignments (ignored with -L)\n",
              f);
   std::fprintf(f, "      -X <int>  Xdrop threshold score (default %ld)\n", (long)gp_xdrop);
   std::fprintf(f, "      -E <int>  E-value threshold (default %1.2g)\n", gp_expectation);
@@ -88,6 +89,7 @@ void write_usage(FILE* f) {
                gp_entropy);
   std::fputs(blank, f);
   std::fprintf(f, "      -O <int> limit number of Output alignments (default %ld)\n", (long)gp_nbO);
+  std::fputs("      -u       keep Unique alignments: drop those inside a better one\n", f);
   if (gp_nbs_first != 0)
     std::fprintf(f, "      -S <int> Select sequence from the first multi-fasta file (default %ld-%ld)\n",
                  (long)gp_nbs_first, (long)gp_nbs_last);
@@ -353,7 +355,7 @@ void AddFileName(const char* name) {
 enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
-  Alpha, Indels, Quiet
+  Alpha, Indels, Quiet, GappedStats, Unique
 };
 
 struct OptionName {
@@ -389,6 +391,8 @@ const OptionName kOptions[] = {
     {"-a", "--alpha", Opt::Alpha},
     {"-i", "--indels", Opt::Indels},
     {"-q", "--quiet", Opt::Quiet},
+    {"-g", "--gapped-stats", Opt::GappedStats},
+    {"-u", "--unique", Opt::Unique},
 };
 
 void ApplyOption(Opt opt, int argc, char** argv, int* i) {
@@ -433,6 +437,8 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Alpha: ReadIntArgument(argc, argv, i, &gp_alpha, 1, 99); break;
     case Opt::Indels: ReadIntArgument(argc, argv, i, &gp_indels, 0, 100); break;
     case Opt::Quiet: gp_quiet = 1; break;
+    case Opt::GappedStats: gp_gapped_stats = 1; break;
+    case Opt::Unique: gp_unique = 1; break;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/params.h"
 #include "core/rundata.h"
+#include "stats/gapped.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void print_pair(int pair) {
   print_counter("# grouping tests  ", F.grouping_tests, R.grouping_tests);
   print_counter("# align. linked   ", F.aligns_linked, R.aligns_linked);
   print_counter("# align. postpros ", F.aligns_postprocessed, R.aligns_postprocessed);
+  if (gp_unique) print_counter("# align. contained", F.aligns_contained, R.aligns_contained);
   std::fputs("  ----\n", stderr);
   const double all = (double)F.ticks_index + F.ticks_scan + F.ticks_align + F.ticks_post +
                      R.ticks_index + R.ticks_scan + R.ticks_align + R.ticks_post;
@@ -122,6 +124,12 @@ void PrintParameters() {
   std::fprintf(stderr, "  indels rate = %ld%%\n", (long)gp_indels);
   std::fprintf(stderr, "  tolerance  = %ld%%\n", (long)gp_alpha);
   if (gp_nbs_first != 0) print_range();
+  if (gv_gapped.status == GappedStatus::ok && gv_gapped.islands > 0)
+    std::fprintf(stderr,
+                 "  gapped lambda = %g, K = %g (island estimate: %ld islands of score >= %ld in "
+                 "%ld random pairs of %ld bp, %.2fs)\n",
+                 gv_gapped.lambda, gv_gapped.K, (long)gv_gapped.islands, (long)gv_gapped.cutoff,
+                 (long)gv_gapped.pairs, (long)gv_gapped.length, gv_gapped.seconds);
 }
 
 void PrintStatistics() {

@@ -41,6 +41,7 @@ struct Feature {
   uint32_t grouping_tests = 0;
   uint32_t aligns_postprocessed = 0;
   uint32_t aligns_linked = 0;
+  uint32_t aligns_contained = 0;  // dropped by -u
   int32_t win_size = 0;
   int32_t win_limit = 0;
   ma_queue Q{nullptr, nullptr};

@@ -52,6 +52,8 @@ extern double gp_window;
 extern int32_t gp_rho;
 extern int32_t gp_delta;
 extern int32_t gp_delta_rho;
+extern int32_t gp_gapped_stats;  // -g: lambda and K estimated for gapped alignments
+extern int32_t gp_unique;        // -u: alignments contained in a better one dropped
 
 // Seed table (normalised and sorted by span, shortest first).
 extern char* gp_motif[KELP_MAX_SEEDS];

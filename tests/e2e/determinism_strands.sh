@@ -60,5 +60,6 @@ check self_chunks -d 2 -r 2 both.fa
 check two_files -d 2 -r 2 query.fa subject.fa
 check two_files_text -d 1 -r 2 -s 0 query.fa subject.fa
 check selected_chunk -d 3 -r 2 -S 2 query.fa subject.fa
+check unique_self_chunks -d 5 -r 2 -u both.fa
 echo "$pass passed, $fail failed"
 [ $fail -eq 0 ]

@@ -54,6 +54,9 @@ given lambda and K|gen/query.fa gen/subject.fa|-d 2 -L 1e-9,1e9
 heavy trimming|gen/query.fa gen/subject.fa|-d 2 -t 1e100
 one output line|gen/query.fa gen/subject.fa|-d 4 -O 1
 selected last chunk|gen/query.fa gen/subject.fa|-d 2 -S 4 -s 45
+gapped statistics|gen/query.fa gen/subject.fa|-d 2 -g
+contained alignments culled, self|gen/self.fa|-d 5 -u
+gapped and unique|gen/query.fa gen/subject.fa|-d 1 -g -u
 CASES
 
 finish
