@@ -7,6 +7,9 @@ Subcommands
   run [options]      time every tool on every set, score the outputs, store
                      one JSON per (set, tool) under bench/work/results
   sweep              kelp option variants on the simulated pairs
+  stats [--jobs N]   kelp default, -g, -u and -g -u beside blastn and LAST:
+                     recovery, coverage, control alignments; alignments
+                     inside another one (form 5)
   ref [--update]     forms 1 and 5 of kelp on every set against the sums of
                      bench/ref/SHA256SUMS (written when absent or on --update);
                      exit status 1 when an output differs
@@ -69,11 +72,29 @@ def sets():
     for mb in TRUNC_MB:
         s["b_%dMb" % mb] = (data("Klebs_HS11286.fna"),
                             data("Kp1084_%dMb.fna" % mb), None)
+    for base, (q, subject) in CONTROL_BASES.items():
+        for kind in CONTROL_KINDS:
+            s["%s_%s" % (base, kind)] = (data(q), data(control_file(subject,
+                                                                    kind)), None)
     return s
+
+
+# controls without homology: the query against the other genome written
+# backwards, and against a dinucleotide-shuffled copy of it
+CONTROL_BASES = {"a": ("humanMito.fa", "mouseMito.fa"),
+                 "b": ("Klebs_HS11286.fna", "Klebs_Kp1084.fna")}
+CONTROL_KINDS = ("rev", "shuf")
+CONTROL_SEED = 1985
+
+
+def control_file(subject, kind):
+    stem, ext = os.path.splitext(subject)
+    return "%s_%s%s" % (stem, kind, ext)
 
 
 MAIN_SETS = ["a", "b", "c"] + [sim_name(*x) for x in SIM]
 SCALE_SETS = ["b_%dMb" % mb for mb in TRUNC_MB]
+CONTROL_SETS = ["%s_%s" % (b, k) for b in CONTROL_BASES for k in CONTROL_KINDS]
 SET_TITLES = {
     "a": "(a) humanMito against mouseMito",
     "b": "(b) Klebs_HS11286 (7 chunks) against Klebs_Kp1084",
@@ -105,6 +126,18 @@ def prepare():
                             str(SIM_SEED + 10 * sub + indel),
                             str(sub / 100.0), str(indel / 100.0)],
                            check=True)
+    for base, (_, subject) in CONTROL_BASES.items():
+        for kind in CONTROL_KINDS:
+            dst = data(control_file(subject, kind))
+            if os.path.exists(dst):
+                continue
+            mode = ["reverse"] if kind == "rev" else ["dishuffle",
+                                                       str(CONTROL_SEED)]
+            subprocess.run([sys.executable, os.path.join(BENCH,
+                                                         "controls.py")]
+                           + mode + [data(subject), dst + ".tmp"],
+                           check=True)
+            os.rename(dst + ".tmp", dst)
     # truncated subjects for the time-per-Mb figure
     seq = None
     for mb in TRUNC_MB:
@@ -334,6 +367,68 @@ def cmd_rescore(a):
         with open(os.path.join(RESULTS, key + ".json"), "w") as f:
             json.dump(rec, f, indent=1)
         summarise(rec)
+
+
+# kelp's statistics options, on every set that measures sensitivity or
+# specificity, beside the peers that print E-values
+STATS_VARIANTS = [[], ["-g"], ["-u"], ["-g", "-u"]]
+STATS_SETS = ["a", "b"] + [sim_name(*x) for x in SIM] + CONTROL_SETS
+STATS_PEERS = ["blastn", "last"]
+# where the contained alignments are counted (form 5), and with what
+CONTAIN_SETS = MAIN_SETS + CONTROL_SETS
+CONTAIN_VARIANTS = [[], ["-u"], ["-g", "-u"]]
+
+
+def variant_tag(extra):
+    return "".join(c if c.isalnum() else "_" for c in "".join(extra)) \
+        or "defaults"
+
+
+def contain_run(setname, extra):
+    """kelp -d 5 on a set; count the alignments inside another one."""
+    q, s, _ = sets()[setname]
+    odir = os.path.join(OUT, setname)
+    os.makedirs(odir, exist_ok=True)
+    out = os.path.join(odir, "kelp.contain_%s.psl" % variant_tag(extra))
+    argv = [kelp_path(), "-d", "5"] + list(extra) + [q] + ([s] if s else [])
+    wall, user, sys_, rss, rc = timed(argv, out)
+    if rc != 0:
+        raise RuntimeError("kelp failed (%d): %s" % (rc, " ".join(argv)))
+    rec = {"tool": "kelp", "set": setname, "extra": list(extra),
+           "date": datetime.datetime.now().isoformat(timespec="seconds"),
+           "version": version("kelp"), "argv": argv,
+           "alignments": sum(1 for _ in open(out) if not
+                             _.startswith("track")),
+           "contained": score.contained(out)}
+    name = "%s__kelp__contain_%s.json" % (setname, variant_tag(extra))
+    with open(os.path.join(RESULTS, name), "w") as f:
+        json.dump(rec, f, indent=1)
+    print("%-10s kelp -d 5 %-6s %d alignments, %d inside another" % (
+        setname, " ".join(extra), rec["alignments"], rec["contained"]),
+        flush=True)
+
+
+def cmd_stats(a):
+    """Sensitivity and specificity of -g and -u, kelp runs in parallel."""
+    import concurrent.futures
+    if not kelp_ready():
+        print("kelp finds no alignment yet: skipped", flush=True)
+        return
+    os.makedirs(RESULTS, exist_ok=True)
+    chosen = a.sets.split(",") if a.sets else STATS_SETS
+    jobs = []
+    for st in chosen:
+        for extra in STATS_VARIANTS:
+            jobs.append((measure, ("kelp", st, 1, extra,
+                                   "stats_" + variant_tag(extra))))
+        for tool in STATS_PEERS:
+            jobs.append((measure, (tool, st, 1, (), "stats")))
+    for st in (a.sets.split(",") if a.sets else CONTAIN_SETS):
+        for extra in CONTAIN_VARIANTS:
+            jobs.append((contain_run, (st, extra)))
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        for f in [pool.submit(fn, *args) for fn, args in jobs]:
+            f.result()
 
 
 # ---------------------------------------------------------------- references
@@ -616,6 +711,58 @@ def later_build_table(res):
             "|---|---|---|---|---|---|---|"] + rows
 
 
+def stats_table(res):
+    """Rows: kelp variants and peers; columns: recovery, coverage, control
+    alignments at E <= 1e-3, wall time on (b)."""
+    rows = [("kelp " + (" ".join(v) or "(defaults)"),
+             "kelp__stats_" + variant_tag(v)) for v in STATS_VARIANTS]
+    rows += [(TOOL_TITLES[t], t + "__stats") for t in STATS_PEERS]
+    if not any("%s__%s" % (st, key) in res for _, key in rows
+               for st in STATS_SETS):
+        return []
+    sims = [sim_name(*x) for x in SIM]
+    head = ("| tool | planted regions recovered, 6 pairs | (a) covered % | "
+            "(b) covered % | " + " | ".join(
+                "%s aln. E <= 1e-3" % c for c in CONTROL_SETS) +
+            " | (b) wall s |")
+    lines = [head, "|---" * (5 + len(CONTROL_SETS)) + "|"]
+    for title, key in rows:
+        def rec(st):
+            return res.get("%s__%s" % (st, key))
+        found = sum(rec(st)["score"]["recovered"] for st in sims if rec(st))
+        total = sum(rec(st)["score"]["regions"] for st in sims if rec(st))
+        cells = ["%d / %d (%s %%)" % (found, total, pct(found, total))
+                 if total else "-"]
+        for st in ("a", "b"):
+            r = rec(st)
+            cells.append(pct(r["score"]["covered"], r["score"]["query_bases"])
+                         if r else "-")
+        for st in CONTROL_SETS:
+            r = rec(st)
+            cells.append(str(r["score"]["alignments_emax"]) if r else "-")
+        r = rec("b")
+        cells.append("%.2f" % stats_of(r)[0] if r else "-")
+        lines.append("| %s | %s |" % (title, " | ".join(cells)))
+    return lines
+
+
+def contain_table(res):
+    found = {k: r for k, r in res.items() if "__kelp__contain_" in k}
+    if not found:
+        return []
+    head = "| kelp options | " + " | ".join(CONTAIN_SETS) + " |"
+    lines = [head, "|---" * (1 + len(CONTAIN_SETS)) + "|"]
+    for v in CONTAIN_VARIANTS:
+        cells = []
+        for st in CONTAIN_SETS:
+            r = found.get("%s__kelp__contain_%s" % (st, variant_tag(v)))
+            cells.append("%d of %d" % (r["contained"], r["alignments"])
+                         if r else "-")
+        lines.append("| `%s` | %s |" % (" ".join(v) or "(defaults)",
+                                        " | ".join(cells)))
+    return lines
+
+
 BEGIN = "<!-- tables:begin (written by bench.py report) -->"
 END = "<!-- tables:end -->"
 
@@ -665,6 +812,21 @@ def cmd_report(a):
         out.append("### Later kelp builds on the same sets")
         out.append("")
         out.extend(lb)
+        out.append("")
+    st_lines = stats_table(res)
+    if st_lines:
+        out.append("### Statistics options: sensitivity and specificity "
+                   "(`-g`, `-u`; controls: the query against the other "
+                   "genome reversed or dinucleotide-shuffled)")
+        out.append("")
+        out.extend(st_lines)
+        out.append("")
+    ct = contain_table(res)
+    if ct:
+        out.append("### Alignments whose aligned pairs all lie inside "
+                   "another alignment (form 5)")
+        out.append("")
+        out.extend(ct)
         out.append("")
     sc = scale_table(res)
     if len(sc) > 2:
@@ -745,6 +907,9 @@ def main():
     s.add_argument("--reps", type=int, default=1)
     s.add_argument("--variants", nargs="*")
     s.add_argument("--sets")
+    t = sub.add_parser("stats")
+    t.add_argument("--sets")
+    t.add_argument("--jobs", type=int, default=3)
     f = sub.add_parser("ref")
     f.add_argument("--update", action="store_true")
     sub.add_parser("report")
@@ -753,7 +918,7 @@ def main():
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
-    if a.cmd in ("run", "sweep", "ref", "all"):
+    if a.cmd in ("run", "sweep", "ref", "stats", "all"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -766,6 +931,9 @@ def main():
     elif a.cmd == "ref":
         prepare()
         return cmd_ref(a)
+    elif a.cmd == "stats":
+        prepare()
+        cmd_stats(a)
     elif a.cmd == "report":
         cmd_report(a)
     elif a.cmd == "rescore":

@@ -181,6 +181,69 @@ def recovered(hits, regions, emax=EMAX):
     return found, spurious
 
 
+def psl_blocks(path):
+    """Per PSL line: (strand, qName, tName), its box and its aligned pairs
+    as blocks (diagonal, first query position, length)."""
+    rows = []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("track") or not line.strip():
+                continue
+            c = line.rstrip("\n").split("\t")
+            sizes = [int(x) for x in c[18].rstrip(",").split(",")]
+            qs = [int(x) for x in c[19].rstrip(",").split(",")]
+            ts = [int(x) for x in c[20].rstrip(",").split(",")]
+            blocks = [(t - q, q, n) for n, q, t in zip(sizes, qs, ts)]
+            box = (qs[0], qs[-1] + sizes[-1], ts[0], ts[-1] + sizes[-1])
+            rows.append(((c[8], c[9], c[13]), box, blocks))
+    return rows
+
+
+def contained(path):
+    """Alignments of a PSL file all of whose aligned pairs are aligned pairs
+    of one other alignment of the same strand and pair of sequences."""
+    import bisect
+    groups = collections.defaultdict(list)
+    for key, box, blocks in psl_blocks(path):
+        groups[key].append((box, blocks))
+    count = 0
+    for rows in groups.values():
+        rows.sort(key=lambda r: r[0])
+        starts = [r[0][0] for r in rows]
+        # per alignment: diagonal -> sorted (start, end) of its blocks
+        index = []
+        for _, blocks in rows:
+            d = collections.defaultdict(list)
+            for diag, q, n in blocks:
+                d[diag].append((q, q + n))
+            for v in d.values():
+                v.sort()
+            index.append(d)
+
+        def inside(blocks, d):
+            for diag, q, n in blocks:
+                v = d.get(diag)
+                if not v:
+                    return False
+                k = bisect.bisect_right(v, (q, float("inf"))) - 1
+                # blocks of one alignment never touch on one diagonal
+                if k < 0 or v[k][1] < q + n:
+                    return False
+            return True
+        for i, (box, blocks) in enumerate(rows):
+            # candidates: boxes that start at or before this one's start
+            hi = bisect.bisect_right(starts, box[0])
+            for j in range(hi):
+                ob = rows[j][0]
+                if j == i or ob[1] < box[1] or ob[2] > box[2] or \
+                        ob[3] < box[3]:
+                    continue
+                if inside(blocks, index[j]):
+                    count += 1
+                    break
+    return count
+
+
 def score(fmt, output, query, subject=None, truth=None):
     self_cmp = subject is None
     names = aliases(query, subject)
