@@ -3,8 +3,9 @@
 // of an alignment's pieces. What happens to each column is left to a column
 // consumer, a plain struct with these members:
 //
-//   static constexpr const char* region_name[3];  // both, right, left border
-//   static constexpr const char* path_name[2];    // bk allocation: both, right
+//   region_name[3]: const char*, both, right, left border (warnings)
+//   path_name[2]:   const char*, bk allocation: both, right
+//   (static constexpr arrays, or pointers set per consumer)
 //   void aligned(int32_t p, int32_t r);           // sequence 1 [p] with sequence 2 [r]
 //   void gap1(int32_t p, int32_t r, bool open);   // sequence 1 [p] against a gap
 //   void gap2(int32_t p, int32_t r, bool open);   // sequence 2 [r] against a gap
@@ -76,7 +77,7 @@ template <class C>
 void align_region(Border border, const uint8_t* s1, int32_t p, int32_t len1, const uint8_t* s2,
                   int32_t r, int32_t len2, C& c) {
   if (len1 < 0 || len2 < 0) return;  // overlapping anchors: nothing lies between them
-  const char* name = C::region_name[static_cast<int>(border)];
+  const char* name = c.region_name[static_cast<int>(border)];
 
   if (border == Border::left) {
     if (len1 == 0 || len2 == 0) {
@@ -125,7 +126,7 @@ void align_region(Border border, const uint8_t* s1, int32_t p, int32_t len1, con
   Band b;
   band_fill(&b, border, s1, p, len1, s2, r, len2);
   int32_t* bk = band_path(static_cast<size_t>(len1) + static_cast<size_t>(len2) + 1,
-                          C::path_name[static_cast<int>(border)]);
+                          c.path_name[static_cast<int>(border)]);
   const int32_t corner = band_index(b, len1, len2);
   bk[0] = b.mt[corner] >= b.in[corner] ? 1 : 2;
   bool gap = bk[0] == 2;

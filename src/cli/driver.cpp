@@ -146,7 +146,7 @@ static void read_files() {
   }
   auto read_into = [](const char* name, SeqData& s) {
     CreateData(name, &s.data, &s.size, &s.nbchunks, &s.chunkname, &s.chunksize, &s.chunkstart,
-               s.basecount, s.tricount);
+               s.basecount, s.tricount, &s.idlength);
   };
   if (gp_nbfiles == 2) {
     read_into(gp_filename[0], gv_seq[0]);
@@ -159,6 +159,7 @@ static void read_files() {
     a.size = b.size;
     a.nbchunks = b.nbchunks;
     a.chunkname = b.chunkname;
+    a.idlength = b.idlength;
     a.chunksize = b.chunksize;
     a.chunkstart = b.chunkstart;
     std::memcpy(gv_basecount[0], gv_basecount[1], sizeof gv_basecount[0]);

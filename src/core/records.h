@@ -14,6 +14,7 @@ struct SeqData {
   int32_t* chunkstart = nullptr;
   int32_t* basecount = nullptr;  // row of a 2 x 4 table: A, C, G, T
   int32_t* tricount = nullptr;   // row of a 2 x 64 table
+  int32_t* idlength = nullptr;   // per chunk: letters of the name before its first space or tab
 };
 
 struct table_MA;

@@ -6,6 +6,11 @@
 #include "align/psl.h"
 #include "core/params.h"
 #include "core/rundata.h"
+#include "report/derived.h"
+#include "report/dotplot.h"
+#include "report/maf.h"
+#include "report/paf.h"
+#include "seq/fasta.h"
 #include "stats/gumbel.h"
 
 int32_t count_lowercase(const uint8_t* seq, int32_t position, int32_t count) {
@@ -22,35 +27,14 @@ int32_t count_N(const uint8_t* seq, int32_t position, int32_t count) {
   return n;
 }
 
-namespace {
-
-// What every form derives from one alignment.
-struct Derived {
-  const char* qname;
-  const char* sname;
-  int32_t Q;
-  int32_t S;
-  int32_t qlen;
-  int32_t slen;
-  int64_t mm;
-  int64_t G;
-  int64_t GO;
-  int64_t columns2;  // qlen + slen + G: twice the number of columns
-  double E;
-  double bits;
-  double identity;
-  char strand_letter;
-  char strand_sign;
-  const uint8_t* qseq;  // query chunk on the alignment's strand
-  const uint8_t* sseq;  // subject chunk
-};
-
 Derived derive(const MA* ma) {
   const SeqData& s1 = gv_seq[0];
   const SeqData& s2 = gv_seq[1];
   Derived d;
   d.qname = s1.chunkname[ma->query_chunk];
   d.sname = s2.chunkname[ma->chunk];
+  d.qid_length = chunk_identifier_length(s1, ma->query_chunk);
+  d.sid_length = chunk_identifier_length(s2, ma->chunk);
   d.Q = s1.chunksize[ma->query_chunk];
   d.S = s2.chunksize[ma->chunk];
   d.qlen = ma->end1 - ma->start1;
@@ -72,6 +56,8 @@ Derived derive(const MA* ma) {
   d.sseq = s2.data + s2.chunkstart[ma->chunk];
   return d;
 }
+
+namespace {
 
 void write_positions(FILE* out, const MA* ma, const Derived& d, bool full) {
   if (ma->reverse)
@@ -139,10 +125,11 @@ void write_bed(FILE* out, const MA* ma, const Derived& d) {
 }
 
 void write_psl(FILE* out, const MA* ma, const Derived& d) {
-  std::fprintf(out, "%ld\t", (long)(((int64_t)d.qlen + d.slen - d.G) / 2 - d.mm));
-  std::fprintf(out, "%ld\t", (long)d.mm);
-  std::fprintf(out, "%ld\t%ld\t", (long)count_lowercase(d.qseq, ma->start1, d.qlen),
-               (long)count_N(d.qseq, ma->start1, d.qlen));
+  static PslColumns cols;  // only the main thread writes results
+  alignment_PSL_columns(d.qseq, d.sseq, ma, &cols);
+  std::fprintf(out, "%ld\t", (long)cols.matches);
+  std::fprintf(out, "%ld\t", (long)cols.mismatches);
+  std::fprintf(out, "%ld\t%ld\t", (long)cols.repmatches, (long)cols.ncount);
   std::fprintf(out, "%ld\t%ld\t", (long)ma->gap_opens1, (long)ma->gap_bases1);
   std::fprintf(out, "%ld\t%ld\t", (long)ma->gap_opens2, (long)ma->gap_bases2);
   std::fprintf(out, "%c\t", d.strand_sign);
@@ -153,13 +140,13 @@ void write_psl(FILE* out, const MA* ma, const Derived& d) {
     std::fprintf(out, "%s\t%ld\t%ld\t%ld\t", d.qname, (long)d.Q, (long)ma->start1, (long)ma->end1);
   std::fprintf(out, "%s\t%ld\t%ld\t%ld\t", d.sname, (long)d.S, (long)ma->start2, (long)ma->end2);
   // blockCount, blockSizes, qStarts, tStarts.
-  alignment_PSL_MA(d.qseq, d.sseq, ma, 4);
+  write_PSL_blocks(out, cols, 4);
   std::fputc('\t', out);
-  alignment_PSL_MA(d.qseq, d.sseq, ma, 3);
+  write_PSL_blocks(out, cols, 3);
   std::fputc('\t', out);
-  alignment_PSL_MA(d.qseq, d.sseq, ma, 1);
+  write_PSL_blocks(out, cols, 1);
   std::fputc('\t', out);
-  alignment_PSL_MA(d.qseq, d.sseq, ma, 2);
+  write_PSL_blocks(out, cols, 2);
   std::fputc('\n', out);
 }
 
@@ -183,6 +170,8 @@ void display_results(MA* head) {
                    "# s. id,\ts. start,\ts. end,\tstrand,\tq. start,\tq. end,\tbit "
                    "score\te-value\t%%identity\n");
       break;
+    case 7: write_maf_header(out); break;
+    case 8: write_dotplot(out, head, gp_nbO); return;
     default:
       break;
   }
@@ -204,6 +193,8 @@ void display_results(MA* head) {
         write_track(out, ma, d, &previous_chunk);
         write_psl(out, ma, d);
         break;
+      case 6: write_paf(out, ma, d); break;
+      case 7: write_maf(out, ma, d); break;
       default: break;
     }
   }

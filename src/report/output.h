@@ -1,4 +1,4 @@
-// The six result forms.
+// The result forms.
 #pragma once
 #include <cstdint>
 #include "core/records.h"

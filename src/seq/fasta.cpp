@@ -90,7 +90,7 @@ int letter_code(unsigned char c) {
 
 int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbchunks,
                char*** chunkname, int32_t** chunksize, int32_t** chunkstart,
-               int32_t* basecount, int32_t* tricount) {
+               int32_t* basecount, int32_t* tricount, int32_t** idlength) {
   // Owned here so that an exit caught by a test harness still closes it.
   std::unique_ptr<InStream, void (*)(InStream*)> in(instream_open(filename), instream_close);
   Reader reader;
@@ -143,10 +143,13 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
   char** names = nullptr;
   int32_t* sizes = nullptr;
   int32_t* starts = nullptr;
+  int32_t* ids = nullptr;
   if (headers > 0) {
     names = static_cast<char**>(xcalloc((size_t)slots, sizeof(char*), "chunkname", "CreateData()"));
     sizes = static_cast<int32_t*>(xcalloc((size_t)slots, sizeof(int32_t), "chunksize", "CreateData()"));
     starts = static_cast<int32_t*>(xcalloc((size_t)slots, sizeof(int32_t), "chunkstart", "CreateData()"));
+    if (idlength)
+      ids = static_cast<int32_t*>(xcalloc((size_t)slots, sizeof(int32_t), "idlength", "CreateData()"));
   }
 
   // Second pass. Letters before the first header belong to no chunk once a
@@ -177,11 +180,15 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
       }
       if (n >= slots) changed(filename);
       starts[n] = (int32_t)p;
-      size_t len = 0;
+      size_t len = 0, id = kNameMax;
       int h;
       while ((h = next_byte(*r)) != EOF && h != '\n' && h != '\r')
-        if (len < kNameMax) name[len++] = (h == ' ' || h == '\t') ? '_' : (char)h;
+        if (len < kNameMax) {
+          if ((h == ' ' || h == '\t') && id > len) id = len;
+          name[len++] = (h == ' ' || h == '\t') ? '_' : (char)h;
+        }
       name[len] = '\0';
+      if (ids) ids[n] = (int32_t)(id < len ? id : len);
       names[n] = static_cast<char*>(xmalloc(len + 1, "chunkname[j]", "CreateData()"));
       std::memcpy(names[n], name, len + 1);
       n += 1;
@@ -210,6 +217,9 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
       starts = static_cast<int32_t*>(xcalloc(1, sizeof(int32_t), "chunkstart", "CreateData()"));
     }
     names[0] = const_cast<char*>(filename);
+    if (idlength && !ids)
+      ids = static_cast<int32_t*>(xcalloc(1, sizeof(int32_t), "idlength", "CreateData()"));
+    if (ids) ids[0] = (int32_t)std::strcspn(filename, " \t");
     sizes[0] = (int32_t)letters;
     starts[0] = 0;
     n = 1;
@@ -225,5 +235,11 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
   *chunkname = names;
   *chunksize = sizes;
   *chunkstart = starts;
+  if (idlength) *idlength = ids;
   return 0;
+}
+
+int chunk_identifier_length(const SeqData& s, int32_t chunk) {
+  const int32_t id = s.idlength ? s.idlength[chunk] : 0;
+  return id > 0 ? id : (int)std::strlen(s.chunkname[chunk]);
 }

@@ -12,6 +12,12 @@ extern int8_t not_indexable[32];  // -l marks the lower-case codes too
 // Code of an accepted letter, or -1 for any other byte.
 int letter_code(unsigned char c);
 
+// idlength, when given, receives per chunk the length of the name's
+// identifier: the header up to its first space or tab.
 int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbchunks,
                char*** chunkname, int32_t** chunksize, int32_t** chunkstart,
-               int32_t* basecount, int32_t* tricount);
+               int32_t* basecount, int32_t* tricount, int32_t** idlength = nullptr);
+
+// Characters of the chunk's identifier; the whole name when the reader
+// recorded none or the header starts with a space.
+int chunk_identifier_length(const SeqData& s, int32_t chunk);

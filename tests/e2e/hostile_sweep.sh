@@ -30,6 +30,10 @@ forms 2 forward|gen/query.fa gen/subject.fa|-d 2 -r 0
 forms 3 reverse|gen/query.fa gen/subject.fa|-d 3 -r 1
 forms 4|gen/query.fa gen/subject.fa|-d 4
 forms 5|gen/query.fa gen/subject.fa|-d 5
+forms 6|gen/query.fa gen/subject.fa|-d 6
+forms 7 reverse|gen/query.fa gen/subject.fa|-d 7 -r 1
+forms 8|gen/query.fa gen/subject.fa|-d 8
+forms 8 selected chunk|gen/query.fa gen/subject.fa|-d 8 -S 2
 self one chunk, all forms of sort|gen/self.fa|-d 1 -s 88
 self tandems 0|gen/self.fa|-d 2 -T 0
 one seed hit|gen/query.fa gen/subject.fa|-d 2 -c 1

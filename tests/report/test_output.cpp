@@ -164,13 +164,110 @@ TEST_F(OutputTest, BedFormTrackLinePerChangeOfQueryChunk) {
 }
 
 TEST_F(OutputTest, PslForm) {
+  // The four letter counts come from the aligned columns, all against A:
+  // forward "acGTNnNACG" (a: repMatch, A: match, N n N: nCount, 5
+  // mismatches), reverse "ACGTaCGTNC" (A, a, N and 7 mismatches).
   MA* e = ungapped(0, 1, 0, 4, 3, 10, 20);
   MA* b = ungapped(0, 0, 1, 0, 5, 10, 14);
-  b->transversions = 2;  // counted, not rebuilt: the line takes the fields
+  b->transversions = 2;  // the gap and insert columns still come from the fields
+  b->gap_opens1 = 1;
   EXPECT_EQ(run(5, chain({e, b})),
             "track name=\"q0\" description=\"empty\"\n"
-            "10\t0\t3\t3\t0\t0\t0\t0\t+\tq0\t100\t4\t14\ts1\t24\t3\t13\t1\t10,\t4,\t3,\n"
-            "8\t2\t1\t1\t0\t0\t0\t0\t-\tq0\t100\t90\t100\ts0\t40\t5\t15\t1\t10,\t0,\t5,\n");
+            "1\t5\t1\t3\t0\t0\t0\t0\t+\tq0\t100\t4\t14\ts1\t24\t3\t13\t1\t10,\t4,\t3,\n"
+            "1\t7\t1\t1\t1\t0\t0\t0\t-\tq0\t100\t90\t100\ts0\t40\t5\t15\t1\t10,\t0,\t5,\n");
+}
+
+// PAF: intervals on the forward strands, 0-based and half-open; residue
+// matches and NM from the columns (A's box ends one subject letter after
+// its anchor, a letter no column holds: it is a deletion at the end).
+TEST_F(OutputTest, PafForm) {
+  EXPECT_EQ(run(6, four()),
+            "q0\t100\t4\t14\t+\ts1\t24\t2\t13\t2\t11\t255\tNM:i:9\tAS:i:13\tZE:f:1\tcg:Z:10M1D\n"
+            "q0\t100\t90\t100\t-\ts0\t40\t5\t15\t2\t10\t255\tNM:i:8\tAS:i:14\tZE:f:0.5\t"
+            "cg:Z:10M\n"
+            "q1\t28\t0\t28\t+\ts0\t40\t0\t28\t0\t28\t255\tNM:i:28\tAS:i:24\tZE:f:0.00049\t"
+            "cg:Z:28M\n"
+            "q0\t100\t30\t42\t+\ts0\t40\t20\t32\t0\t12\t255\tNM:i:12\tAS:i:3\tZE:f:1e+03\t"
+            "cg:Z:12M\n");
+}
+
+// MAF: the subject row, then the query row on the alignment's strand (its
+// start counted on the reverse complement for '-'), the letters as they are.
+TEST_F(OutputTest, MafForm) {
+  MA* a = four();
+  MA* b = a->next;
+  b->next = nullptr;
+  EXPECT_EQ(run(7, a),
+            "##maf version=1 scoring=kelp\n"
+            "a score=13 E=1\n"
+            "s s1 2 11 +  24 AAAAAAAAAAA\n"
+            "s q0 4 10 + 100 acGTNnNACG-\n"
+            "\n"
+            "a score=14 E=0.5\n"
+            "s s0 5 10 +  40 AAAAAAAAAA\n"
+            "s q0 0 10 - 100 ACGTaCGTNC\n"
+            "\n");
+}
+
+// Forms 6 and 7 name a chunk by its identifier, the others by the whole
+// header (blanks turned into '_' by the reader).
+TEST_F(OutputTest, IdentifiersInPafAndMaf) {
+  char q0long[] = "q0_first_chunk", s0long[] = "s0_x";
+  names1[0] = q0long;
+  names2[0] = s0long;
+  int32_t ids1[2] = {2, 2}, ids2[2] = {2, 0};
+  gv_seq[0].idlength = ids1;
+  gv_seq[1].idlength = ids2;
+  MA* b = ungapped(0, 0, 1, 0, 5, 10, 14);
+  EXPECT_EQ(run(2, b).substr(std::strlen(kHeader2), 20), "q0_first_chunk\ts0_x\t");
+  EXPECT_EQ(run(6, b).substr(0, 19), "q0\t100\t90\t100\t-\ts0\t");
+  EXPECT_NE(run(7, b).find("s s0 5 10 +  40 "), std::string::npos);
+  EXPECT_NE(run(7, b).find("s q0 0 10 - 100 "), std::string::npos);
+}
+
+// The dot plot: query chunks (128 letters) along x over 1000 pixels,
+// subject chunks (64) along y over 500, one segment per alignment from its
+// start corner (the high query end on the reverse strand) to its end corner,
+// markup characters of the names escaped.
+TEST_F(OutputTest, DotPlotForm) {
+  char tricky[] = "q<&>\"0\xff";
+  names1[0] = tricky;
+  std::strcpy(gp_filename[0], "one.fa");
+  std::strcpy(gp_filename[1], "two & three.fa");
+  gp_nbfiles = 2;
+  const std::string svg = run(8, four());
+  gp_nbfiles = 0;
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
+  EXPECT_NE(svg.find("width=\"1092\" height=\"588\""), std::string::npos);
+  EXPECT_NE(svg.find("<title>one.fa against two &amp; three.fa</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">q&lt;&amp;&gt;&quot;0?</text>"), std::string::npos);
+  // 7.8125 pixels per base on both axes, inside the frame at (72, 40).
+  EXPECT_NE(svg.find("M103.3 368.1L181.4 454.1\n"), std::string::npos);  // A
+  EXPECT_NE(svg.find("M853.3 79.1L775.1 157.2\n"), std::string::npos);   // B, reverse
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+}
+
+TEST_F(OutputTest, DotPlotMergesWhatFallsInOnePixel) {
+  // 150000 bases on each axis over 1000 pixels: alignments of a few bases
+  // are dots, two of them in one pixel are drawn once, and so is a segment
+  // drawn twice.
+  sizes1[0] = sizes2[0] = 100000;
+  sizes1[1] = sizes2[1] = 50000;
+  MA* a = ungapped(0, 0, 0, 10, 0, 3, 30);
+  MA* b = ungapped(0, 0, 0, 40, 0, 2, 30);
+  MA* c = ungapped(0, 0, 0, 5000, 0, 3, 30);
+  MA* d = ungapped(1, 1, 0, 0, 0, 20000, 30);
+  MA* e = ungapped(1, 1, 0, 0, 0, 20000, 31);
+  const std::string svg = run(8, chain({a, b, c, d, e}));
+  auto count = [&svg](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("h1\n"), 2u);
+  EXPECT_EQ(count("M72 40.5h1\n"), 1u);
+  EXPECT_EQ(count("M105 40.5h1\n"), 1u);
+  EXPECT_EQ(count("M738.7 706.7L872 840\n"), 1u);
 }
 
 TEST_F(OutputTest, FullFormHeaderLines) {
@@ -189,8 +286,9 @@ TEST_F(OutputTest, FullFormHeaderLines) {
 }
 
 TEST_F(OutputTest, EmptyListAndLimit) {
-  const std::string headers[6] = {"", "", kHeader2, kHeader3, kHeader4, ""};
-  for (int form = 0; form < 6; ++form) EXPECT_EQ(run(form, nullptr), headers[form]) << form;
+  const std::string headers[8] = {"", "", kHeader2, kHeader3, kHeader4, "", "",
+                                  "##maf version=1 scoring=kelp\n"};
+  for (int form = 0; form < 8; ++form) EXPECT_EQ(run(form, nullptr), headers[form]) << form;
   gp_nbO = 1;
   EXPECT_EQ(run(0, four()), "*(5-14)(3-13) Ev: 1 s: 10/11 f\n");
   EXPECT_EQ(run(4, four()), std::string(kHeader4) + "track name=\"q0\" description=\"empty\"\n" +

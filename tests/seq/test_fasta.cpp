@@ -189,4 +189,47 @@ TEST(CreateData, EachDistinctOtherCharacterIsReportedOnce) {
   EXPECT_EQ(r.chunks(), Strings{"ACGT"});
 }
 
+// Reads `bytes` with the identifier lengths asked for; the caller frees them.
+int32_t* read_ids(const std::string& bytes, Read* r) {
+  r->path = write_file(bytes);
+  int32_t* ids = nullptr;
+  CreateData(r->path.c_str(), &r->s.data, &r->s.size, &r->s.nbchunks, &r->s.chunkname,
+             &r->s.chunksize, &r->s.chunkstart, r->base, r->tri, &ids);
+  std::remove(r->path.c_str());
+  r->s.idlength = ids;
+  return ids;
+}
+
+// Identifiers: each name up to its first space or tab, or the whole name
+// when it would be empty.
+TEST(CreateData, IdentifierLengths) {
+  struct Case {
+    const char* what;
+    std::string file;
+    Strings ids;
+  };
+  const Case cases[] = {
+      {"description after a space", ">chr1 test\tx \nA\n>chr2\tb\nC\n", {"chr1", "chr2"}},
+      {"no blank", ">a_b\nA\n", {"a_b"}},
+      {"leading space", "> x y\nA\n", {"_x_y"}},
+      {"empty chunk gives its slot away", ">a b\n>cc d\nACGT\n", {"cc"}},
+      {"cut at 1024 characters", ">" + std::string(1500, 'x') + " y\nACGT\n", {std::string(1024, 'x')}},
+  };
+  for (const Case& c : cases) {
+    Read r;
+    int32_t* ids = read_ids(c.file, &r);
+    Strings got;
+    for (int32_t j = 0; j < r.s.nbchunks; ++j)
+      got.push_back(std::string(r.s.chunkname[j], size_t(chunk_identifier_length(r.s, j))));
+    EXPECT_EQ(got, c.ids) << c.what;
+    std::free(ids);
+  }
+  // A file without header: its name up to a blank.
+  Read r;
+  int32_t* ids = read_ids("ACGT\n", &r);
+  ASSERT_NE(ids, nullptr);
+  EXPECT_EQ(ids[0], (int32_t)r.path.size());
+  std::free(ids);
+}
+
 }  // namespace
