@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The Snakemake workflow run locally: a large pair split into shards,
+# gathered byte for byte into the single run, in forms 2 to 5; many genomes
+# pair by pair with their summary table; bad input stopping the workflow
+# with the job and kelp's message, and a rerun resuming what failed; the
+# SLURM profile in a dry run. Skipped without snakemake.
+workflow=$(cd "$(dirname "$0")/../../workflow" && pwd)
+source "$(dirname "$0")/lib.bash" "$1"
+if ! command -v snakemake >/dev/null 2>&1; then
+  echo "skipped: snakemake is not installed"
+  exit 77
+fi
+python3 "$DATA/workflow_genseq.py" gen >/dev/null
+q=gen/query.fa
+s=gen/subject.fa
+
+# smk DIR ARGS...: snakemake in DIR (its own results and state); what it
+# writes (a dry run on standard output, the rest on standard error) in
+# .lib/err.
+smk() {
+  local dir=$1
+  shift
+  (cd "$dir" && timeout 300 snakemake -s "$workflow/Snakefile" --cores 4 "$@" \
+    </dev/null >"$_lib_tmp/.lib/err" 2>&1)
+  _lib_status=$?
+}
+
+# setup DIR FORM [OPTIONS]: a folder with the large pair's config.
+setup() {
+  mkdir -p "$1"
+  cat >"$1/config.yaml" <<EOF
+kelp: $KELP
+form: $2
+options: "${3:-}"
+threads: 1
+large_pair:
+  query: $PWD/$q
+  subject: $PWD/$s
+  shards: 4
+EOF
+}
+
+for form in 2 3 4 5; do
+  begin_case "-d $form: four shards gathered = one run over the pair"
+  setup "f$form" "$form"
+  smk "f$form" --configfile config.yaml
+  expect_status 0
+  "$KELP" -d "$form" "$q" "$s" </dev/null >single 2>/dev/null
+  gathered=$(ls f$form/results/large/query_vs_subject.* 2>/dev/null)
+  cmp -s "$gathered" single || _lib_problems+=("gathered ${gathered:-file missing} differs")
+  end_case
+done
+
+begin_case "the shard plan: consecutive ranges over the twelve chunks"
+printf 'shard\tfirst\tlast\tchunks\tletters\tlargest\tfile_chunks\n' >plan.head
+head -n 1 f2/results/large/shards.tsv | cmp -s - plan.head || _lib_problems+=("plan header")
+ranges=$(tail -n +2 f2/results/large/shards.tsv | cut -f2,3,7 | tr '\t\n' '- ')
+[ "$ranges" = "1-3-12 4-5-12 6-9-12 10-12-12 " ] || _lib_problems+=("ranges $ranges")
+end_case
+
+begin_case "a shard that fails stops the workflow with kelp's message"
+setup fail 2
+# The test's own stand-in for one shard only: kelp itself, given a bad -X.
+cat >kelp_failing <<EOF
+#!/usr/bin/env bash
+case " \$* " in *" 4-5 "*) exec "$KELP" -X 500 "\$@" ;; esac
+exec "$KELP" "\$@"
+EOF
+chmod +x kelp_failing
+smk fail --configfile config.yaml --config kelp="$PWD/kelp_failing"
+[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
+expect_stderr_has "Error in rule shard:"
+expect_stderr_has '"-X" is followed by an integer outside the range'
+[ -e fail/results/large/query_vs_subject.blast.tsv ] && _lib_problems+=("a gathered file exists")
+[ "$(ls fail/results/large/shards/*.blast.tsv 2>/dev/null | wc -l)" = 3 ] ||
+  _lib_problems+=("the other shards are not kept: $(ls fail/results/large/shards)")
+[ -s fail/results/logs/large/2.log ] || _lib_problems+=("no log of the failed shard")
+end_case
+
+begin_case "the rerun runs only the failed shard, then the gather"
+smk fail --configfile config.yaml
+expect_status 0
+reran=$(grep -c '^rule shard:' .lib/err)
+[ "$reran" = 1 ] || _lib_problems+=("$reran shards run again")
+"$KELP" -d 2 "$q" "$s" </dev/null >single 2>/dev/null
+cmp -s fail/results/large/query_vs_subject.blast.tsv single || _lib_problems+=("gathered differs")
+end_case
+
+begin_case "a shard at the -O limit: the gather refuses"
+setup limit 3 "-O 3"
+smk limit --configfile config.yaml
+[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
+expect_stderr_has "Error in rule gather:"
+expect_stderr_has "reached the -O limit of 3 alignments"
+[ -e limit/results/large/query_vs_subject.light.tsv ] && _lib_problems+=("a gathered file exists")
+end_case
+
+begin_case "a sort code that mixes the chunks is refused before any job"
+setup sort 2 "-s 40"
+smk sort --configfile config.yaml
+[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
+expect_stderr_has "sort code -s 40 does not keep the first file's chunks in order"
+expect_stderr_has "use one of 10-18, 30-38 or 70-78"
+[ -e sort/results ] && _lib_problems+=("results were made")
+end_case
+
+# Many genomes: three genomes all against all, once from a file list and
+# once from their folder.
+mkdir -p genomes
+cp gen/g1.fa gen/g2.fa gen/g3.fa genomes/
+mkdir -p many
+cat >many/config.yaml <<EOF
+kelp: $KELP
+form: 2
+threads: 1
+genomes:
+  queries: [$PWD/genomes/g1.fa, $PWD/genomes/g2.fa, $PWD/genomes/g3.fa]
+EOF
+
+begin_case "three genomes all against all: one run per pair and the table"
+smk many --configfile config.yaml
+expect_status 0
+for pair in g1:g2 g1:g3 g2:g3; do
+  a=${pair%:*} b=${pair#*:}
+  "$KELP" -d 2 "genomes/$a.fa" "genomes/$b.fa" </dev/null >single 2>/dev/null
+  cmp -s "many/results/pairs/${a}_vs_$b.blast.tsv" single || _lib_problems+=("${a}_vs_$b differs")
+done
+table=many/results/pairs/summary.tsv
+printf 'pair\talignments_E<=1e-3\tquery_bases_covered\tsubject_bases_covered\twall_seconds\n' |
+  cmp -s - <(head -n 1 "$table") || _lib_problems+=("table header: $(head -n 1 "$table")")
+[ "$(tail -n +2 "$table" | cut -f1 | tr '\n' ' ')" = "g1_vs_g2 g1_vs_g3 g2_vs_g3 " ] ||
+  _lib_problems+=("table pairs: $(cut -f1 "$table" | tr '\n' ' ')")
+tail -n +2 "$table" | grep -qvE $'^g[0-9]_vs_g[0-9]\t[1-9][0-9]*\t[0-9]+\t[0-9]+\t[0-9]+\\.[0-9]{2}$' &&
+  _lib_problems+=("table row: $(tail -n +2 "$table" | head -n 1)")
+# The g1 x g2 pair from its results: alignments at E <= 1e-3 and the bases
+# their query ranges cover (two chunks: 6000 and 2000 letters at most).
+row=$(awk -F'\t' '$1 == "g1_vs_g2"' "$table")
+want=$(awk -F'\t' 'NR > 1 && $11 <= 1e-3 {n++} END {print n}' many/results/pairs/g1_vs_g2.blast.tsv)
+[ "$(cut -f2 <<<"$row")" = "$want" ] || _lib_problems+=("g1_vs_g2 count $(cut -f2 <<<"$row"), want $want")
+[ "$(cut -f3 <<<"$row")" -le 8000 ] || _lib_problems+=("g1_vs_g2 covers more than the genome")
+end_case
+
+begin_case "genomes given as a folder: the same pairs"
+sed -i "s|queries: .*|queries: [$PWD/genomes]|" many/config.yaml
+smk many --configfile config.yaml --dry-run
+expect_status 0
+expect_stderr_has "Nothing to be done"
+end_case
+
+begin_case "an empty genome list stops the workflow"
+mkdir -p empty/none
+printf 'kelp: %s\ngenomes:\n  queries: [%s]\n' "$KELP" "$PWD/empty/none" >empty/config.yaml
+smk empty --configfile config.yaml
+[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
+expect_stderr_has "genomes.queries: the folder $PWD/empty/none holds no FASTA file"
+printf 'kelp: %s\ngenomes:\n  queries: []\n' "$KELP" >empty/config.yaml
+smk empty --configfile config.yaml
+[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded without genomes")
+expect_stderr_has "nothing to compare"
+end_case
+
+begin_case "a missing genome file is named by snakemake"
+mkdir -p missing
+printf 'kelp: %s\ngenomes:\n  queries: [%s, %s]\n' "$KELP" "$PWD/genomes/g1.fa" "$PWD/genomes/gone.fa" \
+  >missing/config.yaml
+smk missing --configfile config.yaml
+[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
+expect_stderr_has "MissingInputException"
+expect_stderr_has "$PWD/genomes/gone.fa"
+end_case
+
+begin_case "the SLURM profile in a dry run"
+setup dry 5
+smk dry --configfile config.yaml --profile "$workflow/profiles/slurm" --dry-run
+expect_status 0
+expect_stderr_has "shard_plan"
+end_case
+
+finish
