@@ -58,6 +58,20 @@ ranges=$(tail -n +2 f2/results/large/shards.tsv | cut -f2,3,7 | tr '\t\n' '- ')
 [ "$ranges" = "1-3-12 4-5-12 6-9-12 10-12-12 " ] || _lib_problems+=("ranges $ranges")
 end_case
 
+begin_case "chunk sizes are read as kelp reads them"
+# letters before the first header, CR LF line ends, '#' and ':' headers, an
+# empty chunk, characters that are not letters, a header as the last line
+printf 'ACGTN\r\n>a x\r\nACGT-ACGTAC*\r\nacgtu\r\n>empty\r\n#b\nNNNNRYKM\n:c\n\n>d\n' >tricky.fa
+gzip -c tricky.fa >tricky.fa.gz
+for f in tricky.fa tricky.fa.gz; do
+  sizes=$(python3 -c "import sys; sys.path.insert(0, '$workflow/scripts'); import kelpwf
+print(kelpwf.chunk_sizes('$f'))")
+  [ "$sizes" = "[15, 8]" ] || _lib_problems+=("$f: $sizes")
+done
+"$KELP" -d 3 -p '#' tricky.fa </dev/null 2>&1 >/dev/null | grep -q '"tricky.fa", 2 chunk(s)' ||
+  _lib_problems+=("kelp does not count 2 chunks")
+end_case
+
 begin_case "a shard that fails stops the workflow with kelp's message"
 setup fail 2
 # The test's own stand-in for one shard only: kelp itself, given a bad -X.

@@ -260,17 +260,19 @@ def read_plan(path):
 
 
 def memory_mb(largest_chunk, first_letters, second_letters, weights, strands=2, searches=1):
-    """Memory of one kelp run, in MiB. The key index of a query chunk takes,
-    per seed and strand searched, 3 x 4 * 2^weight bytes for its key tables
-    plus 4 * (L + 1) for the positions of a chunk of L letters; the letters
-    are held once for each file and once more for the reverse strand; each
-    strand worker has a 16 MiB alignment buffer. The rest (chains, the
-    alignments found) is covered by doubling the index and a 64 MiB floor.
-    `searches` counts query chunks searched at the same time."""
-    index = sum(3 * 4 * 2 ** w + 4 * (largest_chunk + 1) for w in weights) * strands * searches
-    letters = first_letters * (2 if strands else 1) + second_letters
-    buffers = 16 * 2 ** 20 * strands * searches
-    total = 2 * index + letters + buffers + 64 * 2 ** 20
+    """Memory of one kelp run, in MiB. The key index of a query chunk of L
+    letters takes, per seed and strand searched, 3 x 4 * 2^weight bytes for
+    its key tables plus 4 * (L + 1) for its positions, and as much again for
+    the compressed list of occurrences; the letters are held once for each
+    file and once more for the reverse complement of the first. Doubling the index covers the
+    scanner's diagonal tables and the alignments found (measured: 49 bytes
+    per letter of the largest chunk with the two default seeds, 340 MiB on
+    the two Klebsiella genomes, where this gives 430). `searches` counts
+    query chunks searched at the same time."""
+    per_seed = [3 * 4 * 2 ** w + 2 * 4 * (largest_chunk + 1) for w in weights]
+    index = sum(per_seed) * strands * searches
+    letters = 2 * first_letters + second_letters
+    total = 2 * index + letters + 64 * 2 ** 20
     return int(total / 2 ** 20) + 1
 
 
@@ -340,14 +342,14 @@ def gather(plan_path, parts, summaries, form, limit, out):
                                 + want))
         if got["reached"]:
             raise ValueError("shard %d (chunks %d-%d) reached the -O limit of %d alignments: its "
-                             "results are cut; raise -O" % (row["shard"], row["first"],
-                                                            row["last"], limit))
+                             "results are cut; give a larger -O in options (-O 2147483647)"
+                             % (row["shard"], row["first"], row["last"], limit))
         fullest += got["fullest"]
         found += got["found"]
     if fullest > limit or found > limit:
         raise ValueError("the shards together hold %d alignments and %d candidates in one score "
                          "class: one run over all the chunks would reach the -O limit of %d; "
-                         "raise -O" % (found, fullest, limit))
+                         "give a larger -O in options (-O 2147483647)" % (found, fullest, limit))
     skip = FORM_HEADER_LINES[form]
 
     def pieces():
