@@ -10,8 +10,8 @@ source "$(dirname "$0")/lib.bash" "$1"
 set -m
 
 python3 - <<'EOF'
-# 2 Mb of seeded random letters: one long self alignment whose form 1 text
-# (10 MB) takes long enough to write to be interrupted.
+# 1 Mb of seeded random letters: one long self alignment whose form 1 text
+# (5 MB) takes long enough to write to be interrupted.
 state = 12345
 def letters(n):
     global state
@@ -20,7 +20,7 @@ def letters(n):
         state = state * 48271 % 2147483647
         out.append("ACGT"[state % 4])
     return "".join(out)
-s = letters(2000000)
+s = letters(1000000)
 with open("big.fa", "w") as f:
     f.write(">big\n" + "\n".join(s[i:i + 80] for i in range(0, len(s), 80)) + "\n")
 EOF

@@ -32,6 +32,14 @@ for case in 70:0 70:1 70:2 70:3 70:4 70:5 10:2 10:5 35:2 35:5 78:3 78:5; do
   end_case
 done
 
+begin_case "gapped statistics and culling (-g -u) keep the ranges exact"
+kelp_run -d 2 -g -u "$q" "$s"
+for r in 1-6 7-12; do
+  "$KELP" -d 2 -g -u -S "$r" "$q" "$s" </dev/null 2>/dev/null >"part$r"
+done
+{ cat part1-6; tail -n +2 part7-12; } | expect_stdout
+end_case
+
 begin_case "a range over every chunk is the run over every chunk"
 kelp_run -d 2 "$q" "$s"
 cp .lib/out all.txt
