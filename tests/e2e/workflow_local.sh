@@ -154,6 +154,31 @@ want=$(awk -F'\t' 'NR > 1 && $11 <= 1e-3 {n++} END {print n}' many/results/pairs
 [ "$(cut -f3 <<<"$row")" -le 8000 ] || _lib_problems+=("g1_vs_g2 covers more than the genome")
 end_case
 
+begin_case "the dot plot of each pair, when kelp draws one"
+if "$KELP" -h 2>&1 | grep -q '^ *8 : '; then
+  for pair in g1_vs_g2 g1_vs_g3 g2_vs_g3; do
+    head -c 200 "many/results/pairs/$pair.svg" 2>/dev/null | grep -q '<svg' ||
+      _lib_problems+=("no SVG for $pair")
+  done
+fi
+end_case
+
+begin_case "the table reads forms 1, 6 and 7 as form 2; PSL has no E-values"
+for form in 1 5 6 7; do
+  mkdir -p "many$form"
+  sed -e "s/^form: 2/form: $form/" many/config.yaml >"many$form/config.yaml"
+  printf '  dotplot: false\n' >>"many$form/config.yaml"
+  smk "many$form" --configfile config.yaml
+  [ "$_lib_status" = 0 ] || _lib_problems+=("form $form: snakemake failed")
+done
+for form in 1 6 7; do
+  cut -f1-4 "many$form/results/pairs/summary.tsv" | cmp -s - <(cut -f1-4 "$table") ||
+    _lib_problems+=("form $form table differs")
+done
+tail -n +2 many5/results/pairs/summary.tsv | cut -f2-4 | sort -u | cmp -s - <(printf 'NA\tNA\tNA\n') ||
+  _lib_problems+=("form 5 table: $(sed -n 2p many5/results/pairs/summary.tsv)")
+end_case
+
 begin_case "genomes given as a folder: the same pairs"
 sed -i "s|queries: .*|queries: [$PWD/genomes]|" many/config.yaml
 smk many --configfile config.yaml --dry-run

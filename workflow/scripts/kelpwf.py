@@ -415,6 +415,29 @@ def alignments(path, form):
             f = line.split(b"\t")
             if len(f) >= 17 and not line.startswith(b"track "):
                 rows.append((f[9], int(f[11]), int(f[12]), f[13], int(f[15]), int(f[16]), None))
+    elif form == 6:
+        for line in lines:
+            f = line.split(b"\t")
+            tags = dict((t[:5], t[5:]) for t in f[12:])
+            if len(f) >= 12 and b"ZE:f:" in tags:
+                rows.append((f[0], int(f[2]), int(f[3]), f[5], int(f[7]), int(f[8]),
+                             float(tags[b"ZE:f:"])))
+    elif form == 7:
+        # "a score=S E=..." then the subject's "s" line, then the query's;
+        # a start on the "-" strand counts from the end of the sequence.
+        for i, line in enumerate(lines):
+            if not line.startswith(b"a ") or i + 2 >= len(lines):
+                continue
+            e = float(line.split(b"E=")[1].split()[0])
+            spans = []
+            for s_line in lines[i + 1:i + 3]:
+                _, name, start, size, strand, total = s_line.split()[:6]
+                start, size, total = int(start), int(size), int(total)
+                if strand == b"-":
+                    start = total - start - size
+                spans.append((name, start, start + size))
+            (sn, s1, s2), (qn, q1, q2) = spans
+            rows.append((qn, q1, q2, sn, s1, s2, e))
     return rows
 
 
@@ -445,12 +468,12 @@ def benchmark_seconds(path):
 
 def pair_row(pair, result, bench, form, one_chunk_query, one_chunk_subject):
     """One line of the table; NA where the form lacks what a column needs
-    (E-values, or chunk names with several chunks)."""
+    (E-values, or chunk names with several chunks; the dot plot has none)."""
     rows = alignments(result, form)
-    with_e = all(r[6] is not None for r in rows)
+    with_e = form != 8 and all(r[6] is not None for r in rows)
     kept = [r for r in rows if r[6] is not None and r[6] <= 1e-3] if with_e else []
-    q_named = all(r[0] is not None for r in rows) or one_chunk_query
-    s_named = all(r[3] is not None for r in rows) or one_chunk_subject
+    q_named = form != 8 and (all(r[0] is not None for r in rows) or one_chunk_query)
+    s_named = form != 8 and (all(r[3] is not None for r in rows) or one_chunk_subject)
     cells = [pair, str(len(kept)) if with_e else "NA"]
     cells.append(str(covered((r[0], r[1], r[2]) for r in kept)) if with_e and q_named else "NA")
     cells.append(str(covered((r[3], r[4], r[5]) for r in kept)) if with_e and s_named else "NA")
