@@ -9,8 +9,8 @@ sys_py=/usr/bin/python3
 cp "$DATA/../../../examples/query.fa" q.fa
 cp "$DATA/../../../examples/subject.fa" s.fa
 
-# Plain references, one per form that prints letters, names or positions.
-forms=(0 1 2 5)
+# Plain references, one per form (form 8 names the files in its title).
+forms=(0 1 2 3 4 5 6 7)
 for d in "${forms[@]}"; do
   kelp_run -q -S 1 -d "$d" q.fa s.fa
   cp .lib/out "ref$d.out"
