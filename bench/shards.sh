@@ -17,9 +17,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 shards=${1:-8}
 cores=${2:-15}
-kelp=$(cd "$(dirname "${KELP:-$root/build/kelp}")" && pwd)/$(basename "${KELP:-$root/build/kelp}")
 work=$here/work/shards
 mkdir -p "$work"
+# A private copy: a rebuild while the bench runs cannot mix two builds.
+cp "${KELP:-$root/build/kelp}" "$work/kelp-under-test"
+kelp=$work/kelp-under-test
 cd "$work"
 for g in Klebs_HS11286 Klebs_Kp1084; do
   [ -s $g.fna ] || xz -dc /work/shared/data/$g.fna.xz >$g.fna

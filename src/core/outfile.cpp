@@ -85,6 +85,8 @@ mode_t final_mode(const char* target) {
 }
 
 Entry* open_temporary(const char* name) {
+  // A file we may not write is not replaced either.
+  if (access(name, F_OK) == 0 && access(name, W_OK) != 0) return nullptr;
   std::string target = name;
   struct stat st;
   if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -171,13 +173,19 @@ void FinishResults() {
   FILE* out = results_stream();
   errno = 0;
   if (std::fflush(out) != 0 || std::ferror(out)) fail_write(errno);
-  // The results first: the other -o files only end up empty.
-  for (Entry* e = g_head.load(std::memory_order_relaxed); e; e = e->next)
-    if (e->temp && e->f == out) {
+  // The earlier -o files end up empty; the results come last, so that a
+  // file named twice holds them.
+  Entry* results = nullptr;
+  for (Entry* e = g_head.load(std::memory_order_relaxed); e; e = e->next) {
+    if (e->temp && e->f == out)
+      results = e;
+    else
       commit(e);
-      gp_output = nullptr;  // closed: nothing is written to it any more
-    }
-  for (Entry* e = g_head.load(std::memory_order_relaxed); e; e = e->next) commit(e);
+  }
+  if (results) {
+    commit(results);
+    gp_output = nullptr;  // closed: nothing is written to it any more
+  }
 }
 
 void DiscardResultsFiles() {

@@ -103,6 +103,22 @@ cmp -s new.txt expected.txt || _lib_problems+=("new.txt is not the results")
 rm -f new.txt
 end_case
 
+begin_case "a file named by two -o holds the results; a read-only one is refused"
+kelp_run -d 2 -o twice.txt -o first.txt --output twice.txt q.fa s.fa
+expect_status 0
+cmp -s twice.txt expected.txt || _lib_problems+=("twice.txt is not the results")
+[ -f first.txt ] && [ ! -s first.txt ] || _lib_problems+=("first.txt is not empty")
+cp previous.txt locked.txt
+chmod 444 locked.txt
+if ! [ -w locked.txt ]; then
+  kelp_run -d 2 -o locked.txt q.fa s.fa
+  expect_status 1
+  arg_error_text 'Can'"'"'t create file "locked.txt"' | expect_stderr
+  cmp -s locked.txt previous.txt || _lib_problems+=("locked.txt changed")
+fi
+rm -f twice.txt first.txt locked.txt
+end_case
+
 begin_case "-o through a symbolic link writes the file it names"
 mkdir -p real
 cp previous.txt real/target.txt
