@@ -25,7 +25,8 @@ constexpr size_t kMaxWords = 64;
 struct Snapshot {
   int32_t display, reverse, lowercase, sort, sort_mode;
   ma_key_fn sort_key, group_key;
-  int32_t tandems, nbO, nbs, matrix, costs[4], gap_open, gap_extend, max_cost, user_matrix;
+  int32_t tandems, nbO, nbs, nbs_first, nbs_last, matrix, costs[4], gap_open, gap_extend;
+  int32_t max_cost, user_matrix;
   double lambda, k;
   int32_t xdrop;
   double expectation, entropy, trim;
@@ -44,6 +45,7 @@ void save(Snapshot& s) {
   s.display = gp_display, s.reverse = gp_reverse, s.lowercase = gp_lowercase;
   s.sort = gp_sort, s.sort_mode = gp_sort_mode, s.sort_key = gp_sort_key;
   s.group_key = gp_group_key, s.tandems = gp_tandems, s.nbO = gp_nbO, s.nbs = gp_nbs;
+  s.nbs_first = gp_nbs_first, s.nbs_last = gp_nbs_last;
   s.matrix = gp_matrix;
   std::memcpy(s.costs, gp_costs, sizeof s.costs);
   s.gap_open = gp_gap_open, s.gap_extend = gp_gap_extend, s.max_cost = gp_max_cost;
@@ -65,6 +67,7 @@ void restore(const Snapshot& s) {
   gp_display = s.display, gp_reverse = s.reverse, gp_lowercase = s.lowercase;
   gp_sort = s.sort, gp_sort_mode = s.sort_mode, gp_sort_key = s.sort_key;
   gp_group_key = s.group_key, gp_tandems = s.tandems, gp_nbO = s.nbO, gp_nbs = s.nbs;
+  gp_nbs_first = s.nbs_first, gp_nbs_last = s.nbs_last;
   gp_matrix = s.matrix;
   std::memcpy(gp_costs, s.costs, sizeof s.costs);
   gp_gap_open = s.gap_open, gp_gap_extend = s.gap_extend, gp_max_cost = s.max_cost;
@@ -99,11 +102,15 @@ void check_ranges() {
   if (gp_nbfiles < 1 || gp_nbfiles > 2) broken("file count");
   for (int i = 0; i < gp_nbfiles; ++i)
     if (std::memchr(gp_filename[i], '\0', KELP_FILENAME_MAX) == nullptr) broken("file name");
-  if (gp_display < 0 || gp_display > 5) broken("-d");
+  if (gp_display < 0 || gp_display > 8) broken("-d");
   if (gp_reverse < 0 || gp_reverse > 2) broken("-r");
   if (gp_sort < 0 || gp_sort > 89 || gp_sort % 10 == 9 || gp_sort_mode != gp_sort / 10) broken("-s");
   if (gp_sort_key == nullptr) broken("-s key");
   if (gp_tandems < 0 || gp_nbO < 1 || gp_nbs < 0) broken("-T/-O/-S");
+  // A range 1 <= A, B, with -S 0; or no range at all.
+  if (!(gp_nbs_first == 0 && gp_nbs_last == 0) &&
+      (gp_nbs_first < 1 || gp_nbs_last < 1 || gp_nbs != 0))
+    broken("-S range");
   if (gp_xdrop < 0 || gp_xdrop > 100) broken("-X");
   if (!(gp_expectation >= 1e-100 && gp_expectation <= 1e10)) broken("-E");
   if (!(gp_entropy >= 0 && gp_entropy <= 6)) broken("-e");
