@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "align/gapvec.h"
 #include "core/fail.h"
 #include "core/feature.h"
 #include "core/params.h"
@@ -269,6 +270,8 @@ int32_t banded_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const ui
   if (len1 == 0 && len2 == 0) return 0;
   if (len1 == 0 || len2 == 0)
     return add_floor(gp_gap_open, (int64_t)(std::max(len1, len2) - 1) * gp_gap_extend);
+  int32_t v = 0;
+  if (vector_gap_score(seq1, p1, len1, seq2, p2, len2, bound, &v)) return v;
   int32_t unused = 0;
   return band<false, true>(seq1, p1, len1, seq2, p2, len2, std::abs(len1 - len2),
                            -(int64_t)bound, &unused, &unused, &unused, f, "banded_gap_score()");

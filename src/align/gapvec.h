@@ -1,0 +1,23 @@
+// The banded gap score on 16-bit lanes held in SIMD registers. The band's
+// two sides (the anchor column and those above it; the columns below it)
+// each take at most 16 lanes; a call whose band, costs or bound do not fit
+// is left to the scalar programme, which stays the reference: on every call
+// it takes, the vector kernel gives exactly the scalar score.
+#pragma once
+#include <cstdint>
+
+enum class GapKernel { scalar, sse41, avx2 };
+
+// Scores seq1[p1, p1 + len1) against seq2[p2, p2 + len2) as
+// banded_gap_score does, when a vector kernel is in use and the call fits
+// its lanes; false otherwise.
+bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8_t* seq2,
+                      int32_t p2, int32_t len2, int32_t bound, int32_t* score);
+
+// The kernel in use: the widest one this processor runs, chosen with its
+// tables on the first call, once the scoring of the run is final.
+GapKernel gap_kernel();
+// Puts k in use and rebuilds its tables from the current scoring (for
+// tests, which change the scoring between cases; never while a search
+// runs). False, with nothing changed, when this processor lacks k.
+bool select_gap_kernel(GapKernel k);
