@@ -204,43 +204,32 @@ def contained(path):
     of one other alignment of the same strand and pair of sequences."""
     import bisect
     groups = collections.defaultdict(list)
-    for key, box, blocks in psl_blocks(path):
-        groups[key].append((box, blocks))
+    for key, _, blocks in psl_blocks(path):
+        groups[key].append(blocks)
     count = 0
     for rows in groups.values():
-        rows.sort(key=lambda r: r[0])
-        starts = [r[0][0] for r in rows]
-        # per alignment: diagonal -> sorted (start, end) of its blocks
-        index = []
-        for _, blocks in rows:
-            d = collections.defaultdict(list)
+        # per diagonal: sorted (start, end, alignment) of every block
+        on_diag = collections.defaultdict(list)
+        for i, blocks in enumerate(rows):
             for diag, q, n in blocks:
-                d[diag].append((q, q + n))
-            for v in d.values():
-                v.sort()
-            index.append(d)
+                on_diag[diag].append((q, q + n, i))
+        for v in on_diag.values():
+            v.sort()
 
-        def inside(blocks, d):
-            for diag, q, n in blocks:
-                v = d.get(diag)
-                if not v:
-                    return False
-                k = bisect.bisect_right(v, (q, float("inf"))) - 1
-                # blocks of one alignment never touch on one diagonal
-                if k < 0 or v[k][1] < q + n:
-                    return False
-            return True
-        for i, (box, blocks) in enumerate(rows):
-            # candidates: boxes that start at or before this one's start
-            hi = bisect.bisect_right(starts, box[0])
-            for j in range(hi):
-                ob = rows[j][0]
-                if j == i or ob[1] < box[1] or ob[2] > box[2] or \
-                        ob[3] < box[3]:
-                    continue
-                if inside(blocks, index[j]):
-                    count += 1
+        def holders(diag, q, n):
+            """Alignments with a block on `diag` that covers [q, q + n)."""
+            v = on_diag[diag]
+            k = bisect.bisect_right(v, (q, float("inf"), 0))
+            return {i for s, e, i in v[:k] if e >= q + n}
+        for i, blocks in enumerate(rows):
+            diag, q, n = blocks[0]
+            cands = holders(diag, q, n) - {i}
+            for diag, q, n in blocks[1:]:
+                if not cands:
                     break
+                cands &= holders(diag, q, n)
+            if cands:
+                count += 1
     return count
 
 
