@@ -1,10 +1,13 @@
 #include "cli/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "align/traceback.h"
 #include "cli/options.h"
@@ -15,6 +18,7 @@
 #include "core/progress.h"
 #include "core/rundata.h"
 #include "group/regroup.h"
+#include "hits/handover.h"
 #include "hits/scan.h"
 #include "report/output.h"
 #include "report/sort.h"
@@ -91,40 +95,64 @@ static void prepare_context(Feature* ctx, const uint8_t* query, int32_t len, int
 
 static std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
 
-void ProcessChunks(int pair) {
-  Feature* fwd = gv_contexts[2 * pair];
-  Feature* rev = gv_contexts[2 * pair + 1];
+namespace {
+
+// Query chunks run on several context pairs at once: each pair takes the
+// next chunk from the shared counter, and the chunk lists meet the global
+// list in chunk order once every pair is done.
+struct ChunkPlan {
+  std::vector<Feature*> contexts;  // pair k: [2k] forward, [2k + 1] reverse
+  std::vector<MA*> heads, tails;   // the merged list of each chunk
+  std::mutex claim_lock;
+  CommitTurn turn[2];              // per strand
+  std::vector<int32_t> after;      // the chunk searched after each one
+  bool inline_strands = false;     // one thread: the strands one after the other
+};
+ChunkPlan* plan = nullptr;
+
+// The next chunk to search, or -1.  Chunks too short to index are refused
+// here, under the lock, so their warnings come in chunk order.
+int32_t claim_chunk() {
   const SeqData& s1 = gv_seq[0];
+  std::lock_guard<std::mutex> guard(plan->claim_lock);
   while (chunk_next < chunk_end) {
-    const int32_t c = chunk_next;
-    chunk_next = c + 1;
+    const int32_t c = chunk_next++;
+    if (s1.chunksize[c] >= gp_span_min) return c;
+    if (gp_nbs != 0)
+      FatalArgumentError("selected query chunk ", quoted(gp_filename[0]).c_str(),
+                         " is too small to be indexed, please change the seed with the -p ##-# "
+                         "parameter");
+    // Draft assemblies hold such contigs: one of them must not end a run
+    // over many chunks.
+    warning(("query chunk " + quoted(s1.chunkname[c]) + " is too small to be indexed : skipped")
+                .c_str());
+  }
+  return -1;
+}
+
+}  // namespace
+
+void ProcessChunks(int pair) {
+  Feature* fwd = plan->contexts[2 * pair];
+  Feature* rev = plan->contexts[2 * pair + 1];
+  const SeqData& s1 = gv_seq[0];
+  for (int32_t c; (c = claim_chunk()) >= 0;) {
     const int32_t len = s1.chunksize[c];
     const int32_t start = s1.chunkstart[c];
-    if (len < gp_span_min) {
-      if (gp_nbs != 0)
-        FatalArgumentError("selected query chunk ", quoted(gp_filename[0]).c_str(),
-                           " is too small to be indexed, please change the seed with the -p ##-# "
-                           "parameter");
-      // Draft assemblies hold such contigs: one of them must not end a run
-      // over many chunks.
-      warning(("query chunk " + quoted(s1.chunkname[c]) + " is too small to be indexed : skipped")
-                  .c_str());
-      continue;
-    }
     const double m = gp_nbs != 0 ? (double)len : (double)s1.size;
     const double n = (double)gv_seq[1].size;
     const int32_t thr = computeScoreThreshold(gp_k, gp_lambda, m, n, gp_expectation);
 
-    if (gp_reverse != 1) {
-      prepare_context(fwd, s1.data + start, len, 0, c, thr);
-      start_worker(fwd);
-    }
-    if (gp_reverse != 0) {
-      prepare_context(rev, gv_data_rev + start, len, 1, c, thr);
+    if (gp_reverse != 1) prepare_context(fwd, s1.data + start, len, 0, c, thr);
+    if (gp_reverse != 0) prepare_context(rev, gv_data_rev + start, len, 1, c, thr);
+    if (plan->inline_strands || gp_reverse != 2) {
+      if (gp_reverse != 1) StrandWorker(fwd);
+      if (gp_reverse != 0) StrandWorker(rev);
+    } else {
       start_worker(rev);
+      StrandWorker(fwd);
+      rev->thread.join();
     }
-    if (gp_reverse != 1) fwd->thread.join();
-    if (gp_reverse != 0) rev->thread.join();
 
     // A strand that was not searched contributes an empty list.
     if (gp_reverse == 0) rev->ma_head = rev->ma_tail = nullptr;
@@ -135,8 +163,80 @@ void ProcessChunks(int pair) {
     fwd->ma_head = fwd->ma_tail = nullptr;
     rev->ma_head = rev->ma_tail = nullptr;
     if (gp_sort_mode >= 5) radix_sort_MA(&chunk_head, &chunk_tail, 1073741824u, 1);
-    MergeSort_MALists(&chunk_head, &chunk_tail);
+    plan->heads[c] = chunk_head;
+    plan->tails[c] = chunk_tail;
   }
+}
+
+// Counters and times of a helper pair, summed into the first pair's and
+// cleared (32-bit sums wrap alike whatever their order).
+static void fold_counters(Feature* into, Feature* from) {
+  uint32_t Feature::*const fields[] = {
+      &Feature::ticks_index,  &Feature::ticks_scan,       &Feature::ticks_align,
+      &Feature::ticks_post,   &Feature::keys_removed,     &Feature::single_hits,
+      &Feature::single_hit_tests, &Feature::single_hit_extensions, &Feature::aligns_tested,
+      &Feature::chains_built, &Feature::aligns_detected,  &Feature::grouping_tests,
+      &Feature::aligns_postprocessed, &Feature::aligns_linked};
+  for (uint32_t Feature::*field : fields) {
+    into->*field += from->*field;
+    from->*field = 0;
+  }
+}
+
+// The threads the run keeps busy: one scanner per strand and context pair,
+// the chaining threads take the rest.  A pair per four threads leaves a
+// chromosome-sized chunk about two chaining threads per scanner, which is
+// what its chaining needs to keep pace; with one thread everything runs
+// inline, strand after strand.
+static void run_chunks() {
+  const int32_t strands = gp_reverse == 2 ? 2 : 1;
+  const int32_t chunks = std::max(1, chunk_end - chunk_next);
+  const int32_t pairs = gp_threads == 1 ? 1 : std::clamp(gp_threads / 4, 1, chunks);
+  const int32_t chaining = gp_threads == 1 ? 0 : std::max(0, gp_threads - pairs * strands);
+  plan = new ChunkPlan();
+  plan->inline_strands = gp_threads == 1;
+  plan->heads.assign(gv_seq[0].nbchunks, nullptr);
+  plan->tails.assign(gv_seq[0].nbchunks, nullptr);
+  // The turn skips the chunks too short to search.
+  plan->after.assign(gv_seq[0].nbchunks + 1, chunk_end);
+  int32_t searched = chunk_end;
+  for (int32_t c = chunk_end - 1; c >= chunk_next; --c) {
+    plan->after[c] = searched;
+    if (gv_seq[0].chunksize[c] >= gp_span_min) searched = c;
+  }
+  for (CommitTurn& t : plan->turn) {
+    t.chunk.store(searched, std::memory_order_relaxed);
+    t.after = plan->after.data();
+  }
+  for (int32_t k = 0; k < pairs; ++k)
+    for (int32_t s = 0; s < 2; ++s) {
+      Feature* f = nullptr;
+      if (k < 2)
+        f = gv_contexts[2 * k + s];
+      else
+        InitFeature(&f);
+      // One -O count per strand for the whole run, whichever pair searches
+      // a chunk: the turns keep its users one at a time, in chunk order.
+      f->MAcount = gv_contexts[s]->MAcount;
+      f->turn = &plan->turn[s];
+      plan->contexts.push_back(f);
+    }
+  ChainPoolStart(chaining);
+  std::vector<std::thread> helpers;
+  for (int32_t k = 1; k < pairs; ++k) {
+    try {
+      helpers.emplace_back(ProcessChunks, (int)k);
+    } catch (const std::system_error&) {
+      fail_thread();
+    }
+  }
+  ProcessChunks(0);
+  for (std::thread& t : helpers) t.join();
+  ChainPoolStop();
+  for (int32_t k = 1; k < pairs; ++k)
+    for (int32_t s = 0; s < 2; ++s) fold_counters(gv_contexts[s], plan->contexts[2 * k + s]);
+  for (int32_t c = 0; c < gv_seq[0].nbchunks; ++c)
+    MergeSort_MALists(&plan->heads[c], &plan->tails[c]);
 }
 
 static void read_files() {
@@ -221,7 +321,7 @@ int RunDriver() {
   // 11.
   for (Feature*& slot : gv_contexts) InitFeature(&slot);
   // 12.
-  ProcessChunks(0);
+  run_chunks();
   // 13.
   if (gp_sort_mode == 4 || gp_sort_mode == 6 || gp_sort_mode == 8)
     radix_sort_MA(&gv_ma_head, &gv_ma_tail, 1073741824u, 1);

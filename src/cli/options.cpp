@@ -64,7 +64,8 @@ void write_usage(FILE* f) {
              "                  70-75 : (30-38) + sort chunk results with (0-8) criterion (second fasta file)\n"
              "                  80-85 : (30-38) + sort chunk results with (0-8) criterion (both fasta files)\n"
              "      -v       display the current Version\n"
-             "      -q       Quiet : no progress dots, stage texts nor run summary\n",
+             "      -q       Quiet : no progress dots, stage texts nor run summary\n"
+             "      -P <int> number of Processing threads (default: the available cores, at most 64)\n",
              f);
   const char* blank = "                                                                               \n";
   std::fputs(blank, f);
@@ -358,7 +359,7 @@ void AddFileName(const char* name) {
 enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
-  Alpha, Indels, Quiet, GappedStats, Unique
+  Alpha, Indels, Quiet, GappedStats, Unique, Threads
 };
 
 struct OptionName {
@@ -396,6 +397,7 @@ const OptionName kOptions[] = {
     {"-q", "--quiet", Opt::Quiet},
     {"-g", "--gapped-stats", Opt::GappedStats},
     {"-u", "--unique", Opt::Unique},
+    {"-P", "--threads", Opt::Threads},
 };
 
 void ApplyOption(Opt opt, int argc, char** argv, int* i) {
@@ -442,6 +444,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Quiet: gp_quiet = 1; break;
     case Opt::GappedStats: gp_gapped_stats = 1; break;
     case Opt::Unique: gp_unique = 1; break;
+    case Opt::Threads: ReadIntArgument(argc, argv, i, &gp_threads, 1, 256); break;
   }
 }
 
@@ -456,6 +459,7 @@ void InitParameters() {
   gp_sort_key = sort_criterion_keys[gp_sort % 10];
   gp_group_key = sort_group_keys[gp_sort_mode];
   InitProgressLocks();
+  gp_threads = AvailableCores();
 }
 
 void ParseArguments(int argc, char** argv) {

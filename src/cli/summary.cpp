@@ -124,6 +124,7 @@ void PrintParameters() {
   std::fprintf(stderr, "  indels rate = %ld%%\n", (long)gp_indels);
   std::fprintf(stderr, "  tolerance  = %ld%%\n", (long)gp_alpha);
   if (gp_nbs_first != 0) print_range();
+  std::fprintf(stderr, "  threads = %ld\n", (long)gp_threads);
   if (gv_gapped.status == GappedStatus::ok && gv_gapped.islands > 0)
     std::fprintf(stderr,
                  "  gapped lambda = %g, K = %g (island estimate: %ld islands of score >= %ld in "

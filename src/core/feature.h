@@ -6,6 +6,8 @@
 #include <thread>
 #include "core/records.h"
 
+struct CommitTurn;
+
 struct Feature {
   const uint8_t* query = nullptr;
   int32_t query_length = 0;
@@ -14,8 +16,9 @@ struct Feature {
   int32_t* buffer01 = nullptr;
   int32_t dots_printed = 1;
   int32_t* MAcount = nullptr;
-  // Raised by the chaining thread while the scanner reads it; relaxed order
-  // is enough: a stale value only changes which single hits are retained.
+  // Raised by the commits, on the worker's own thread, which alone reads it
+  // while the worker runs (the driver sets it before the thread starts):
+  // relaxed loads and stores suffice.
   std::atomic<int32_t> min_score{0};
   tuplelist* tl_head = nullptr;
   tuplelist* tl_tail = nullptr;
@@ -25,7 +28,6 @@ struct Feature {
   int32_t subject_chunk = 0;
   int32_t query_chunk = 0;
   std::thread thread;
-  std::thread chain_thread;
   std::clock_t clock_stamp = 0;
   uint32_t ticks_index = 0;
   uint32_t ticks_scan = 0;
@@ -51,10 +53,8 @@ struct Feature {
   int32_t trimatch[64] = {};
   int32_t** tripairs = nullptr;  // 64 x 64 aligned trinucleotide pairs
 
-  // Hand-over view of the chaining thread, fixed by the scanner before the
-  // thread starts (thread creation orders these writes before its reads).
-  int32_t handover_pos = 0;
-  tuplelist* handover_stop = nullptr;
+  // Commit order of this strand's query chunks (null: this worker alone).
+  CommitTurn* turn = nullptr;
   // Scan-private state of the scanners (diagonal tables etc.).
   void* scan_state = nullptr;
 };

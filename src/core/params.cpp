@@ -2,7 +2,10 @@
 // (the substitution matrix and the statistics tables).
 #include "core/params.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include <sched.h>
 
 #include "core/fail.h"
 
@@ -40,6 +43,7 @@ double gp_mutations_fraction = 0.25;
 double gp_indels_fraction = 0.08;
 double gp_alpha_fraction = 0.05;
 int32_t gp_hitcriterion = 2;
+int32_t gp_threads = 1;
 int32_t gp_win_min = 64;
 int32_t gp_win_max = 65536;
 double gp_window = 16.0;
@@ -149,3 +153,10 @@ void FillSubstitutionMatrix() {
     }
 }
 
+int32_t AvailableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int32_t n = 1;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+  return std::clamp(n, 1, 64);
+}

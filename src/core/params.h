@@ -46,6 +46,7 @@ extern double gp_mutations_fraction;
 extern double gp_indels_fraction;
 extern double gp_alpha_fraction;
 extern int32_t gp_hitcriterion;
+extern int32_t gp_threads;       // -P: threads the search may keep busy
 extern int32_t gp_win_min;
 extern int32_t gp_win_max;
 extern double gp_window;
@@ -84,4 +85,7 @@ extern const int32_t kScoringSets[5][6];
 // The 32 x 32 substitution matrix from gp_costs, or from 16 ACGT values;
 // both raise gp_max_cost to the largest absolute cost they write.
 void FillSubstitutionMatrix();
+// The cores this process may run on (its CPU affinity set), at most 64:
+// the default of -P.
+int32_t AvailableCores();
 void FillFullMatrix(const int32_t s[16]);

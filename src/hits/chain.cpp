@@ -21,9 +21,11 @@ struct Walk {
   int32_t L1;
   const uint8_t* seq2;
   int32_t L2;
-  Feature* f;
   int32_t off;
-  TuplePool* pool;  // the scan's pool, or null for heap tuples
+  int32_t floor;    // the threshold can be no lower than this while the events replay
+  Feature* scratch; // lends its alignment buffer
+  TuplePool* pool;  // the pool of the chain's tuples, or null for heap tuples
+  ChainLog* log;
   // The walk often asks twice for the same gap (a look-ahead link from N to
   // K, then the link from N to its successor): the last results, keyed by
   // everything the banded score depends on within this chain.
@@ -41,9 +43,32 @@ struct Walk {
   int32_t ye(const tuple* t) const { return t->pos; }
 };
 
-// Relaxed: the threshold is written and read here by one thread at a time
-// (the chaining thread or the final pass); the scanner reads it after joins.
-int32_t min_score(const Walk& w) { return w.f->min_score.load(std::memory_order_relaxed); }
+// False, changing nothing, when b ends before a starts.
+bool resolve_overlaps(int32_t off, tuple* a, tuple* b) {
+  const auto xs = [off](const tuple* t) { return t->pos + off - t->diag - t->size; };
+  const auto xe = [off](const tuple* t) { return t->pos + off - t->diag; };
+  const auto ys = [](const tuple* t) { return t->pos - t->size; };
+  const auto ye = [](const tuple* t) { return t->pos; };
+  if (xe(b) < xs(a) || ye(b) < ys(a)) return false;
+  if (xe(a) > xs(b) || ye(a) > ys(b)) {
+    const int32_t ov = std::max(xe(a) - xs(b), ye(a) - ys(b));
+    b->size = std::max(0, b->size - ov);
+    a->size -= ov;
+    a->pos -= ov;
+    if (a->size < 0) {
+      a->pos -= a->size;
+      a->size = 0;
+    }
+  }
+  return true;
+}
+
+void print_overlap(const tuple* a, const tuple* b) {
+  warning("negative tuple size in RESOLVE_OVERLAPS");
+  PrintTuple(a);
+  PrintTuple(b);
+  flush_all();
+}
 
 int32_t score(const Walk& w, const tuple* t) {
   return ungapped_score(w.seq1, w.xs(t), w.seq2, w.ys(t), t->size);
@@ -63,23 +88,63 @@ int32_t link(const Walk& w, const tuple* a, const tuple* b, int32_t s) {
     const Walk::Memo& m = w.memo[i];
     if (m.x == x && m.y == y && m.dx == dx && m.dy == dy && m.bound == bound) return m.value;
   }
-  const int32_t v = banded_gap_score(w.seq1, x, dx, w.seq2, y, dy, bound, w.f);
+  const int32_t v = banded_gap_score(w.seq1, x, dx, w.seq2, y, dy, bound, w.scratch);
   w.memo[w.memo_next] = Walk::Memo{x, y, dx, dy, bound, v};
   w.memo_next = (w.memo_next + 1) % Walk::kMemo;
   if (w.memo_used < Walk::kMemo) w.memo_used += 1;
   return v;
 }
 
+// Gives up the run first..last of the chain (prev: the tuple before it).
 void drop(const Walk& w, tuple* prev, tuple* first, tuple* last) {
-  if (w.pool)
-    PoolDeleteTuples(w.pool, w.tl, prev, first, last);
-  else
+  if (w.pool) {
+    if (prev)
+      prev->next = last->next;
+    else
+      w.tl->tuples = last->next;
+    last->next = nullptr;
+    ReleaseRun(&w.log->release, first, last);
+  } else {
     DeleteTuples(w.tl, prev, first, last);
+  }
+}
+
+// Detaches the run first..last as heap tuples for the commit.
+tuple* keep(const Walk& w, tuple* prev, tuple* first, tuple* last) {
+  if (w.pool) {
+    tuple* copy = CopyRun(first, last, nullptr);
+    drop(w, prev, first, last);
+    return copy;
+  }
+  if (prev)
+    prev->next = last->next;
+  else
+    w.tl->tuples = last->next;
+  last->next = nullptr;
+  return first;
+}
+
+// Two tuples linked one after the other; the warning of a tuple that ends
+// before its predecessor starts waits in the log with copies of both.
+void resolve(const Walk& w, tuple* a, tuple* b) {
+  if (resolve_overlaps(w.off, a, b)) return;
+  ChainEvent ev{};
+  ev.kind = ChainEvent::kOverlap;
+  ev.run = CopyRun(a, a, nullptr);
+  ev.run->next = CopyRun(b, b, nullptr);
+  w.log->events.push_back(ev);
 }
 
 // Extends the run first..last (prev: the tuple before it, or null) on both
-// sides, tests it, and turns it into an alignment or frees it.
-void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S) {
+// sides and scores it; gated runs count only when `gate` beats the
+// threshold at their turn.  Everything a threshold of at least w.floor can
+// accept is logged; the run leaves the chain either way.
+void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S, bool gated,
+                int32_t gate) {
+  if (gated && gate <= w.floor) {
+    drop(w, prev, first, last);
+    return;
+  }
   const int32_t gdr = gp_delta_rho;
   const int32_t x0 = w.xs(first), y0 = w.ys(first);
   const int32_t x1 = w.xe(last), y1 = w.ye(last);
@@ -95,47 +160,56 @@ void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S
     left_greedy_extension_within(w.seq1, x0, nL1, w.seq2, y0, nL2, w.L2, gp_xdrop, &lb, &xstart,
                                  &ystart);
   else
-    left_banded_extension(w.seq1, x0, nL1, w.seq2, y0, nL2, gp_xdrop, &lb, &xstart, &ystart, w.f);
+    left_banded_extension(w.seq1, x0, nL1, w.seq2, y0, nL2, gp_xdrop, &lb, &xstart, &ystart,
+                          w.scratch);
   int32_t rb = 0, xend = x1, yend = y1;
   if (greedy_right)
     right_greedy_extension(w.seq1, x1, nR1, w.seq2, y1, nR2, gp_xdrop, &rb, &xend, &yend);
   else
-    right_banded_extension(w.seq1, x1, nR1, w.seq2, y1, nR2, gp_xdrop, &rb, &xend, &yend, w.f);
+    right_banded_extension(w.seq1, x1, nR1, w.seq2, y1, nR2, gp_xdrop, &rb, &xend, &yend,
+                           w.scratch);
 
-  const int32_t E = S + lb + rb;
-  CheckCountMA(w.f, E);
-  if (E <= min_score(w)) {
-    drop(w, prev, first, last);
-    return;
-  }
+  ChainEvent ev{};
+  ev.kind = gated ? ChainEvent::kGatedRun : ChainEvent::kRun;
+  ev.gate = gate;
+  ev.E = S + lb + rb;
   // The box is measured with the letter at its exclusive end, except when
   // that end is the end of the chunk: there is no letter there.
-  const double e1 = Entropy(w.seq1, xstart, std::min(xend + 1, w.L1) - xstart, 3);
   const bool complex_enough =
-      e1 > gp_entropy && Entropy(w.seq2, ystart, std::min(yend + 1, w.L2) - ystart, 3) > gp_entropy;
-  if (!complex_enough) {
+      ev.E > w.floor &&
+      Entropy(w.seq1, xstart, std::min(xend + 1, w.L1) - xstart, 3) > gp_entropy &&
+      Entropy(w.seq2, ystart, std::min(yend + 1, w.L2) - ystart, 3) > gp_entropy;
+  if (complex_enough) {
+    if (greedy_left) {
+      lb = 0, xstart = x0, ystart = y0;
+      left_banded_extension(w.seq1, x0, nL1, w.seq2, y0, nL2, gp_xdrop, &lb, &xstart, &ystart,
+                            w.scratch);
+    }
+    if (greedy_right) {
+      rb = 0, xend = x1, yend = y1;
+      right_banded_extension(w.seq1, x1, nR1, w.seq2, y1, nR2, gp_xdrop, &rb, &xend, &yend,
+                             w.scratch);
+    }
+    ev.passed = 1;
+    ev.start1 = xstart, ev.start2 = ystart, ev.end1 = xend, ev.end2 = yend;
+    ev.score = S + lb + rb;
+    ev.run = keep(w, prev, first, last);
+  } else {
     drop(w, prev, first, last);
-    return;
   }
-  if (greedy_left) {
-    lb = 0, xstart = x0, ystart = y0;
-    left_banded_extension(w.seq1, x0, nL1, w.seq2, y0, nL2, gp_xdrop, &lb, &xstart, &ystart, w.f);
-  }
-  if (greedy_right) {
-    rb = 0, xend = x1, yend = y1;
-    right_banded_extension(w.seq1, x1, nR1, w.seq2, y1, nR2, gp_xdrop, &rb, &xend, &yend, w.f);
-  }
-  if (w.pool)
-    PoolCreateMA(w.pool, xstart, ystart, xend, yend, w.tl, prev, first, last, S + lb + rb, w.f);
-  else
-    CreateMA(xstart, ystart, xend, yend, w.tl, prev, first, last, S + lb + rb, w.f);
+  w.log->events.push_back(ev);
 }
 
 }  // namespace
 
-void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
-                     int32_t L2, Feature* f) {
-  const Walk w{tl, seq1, L1, seq2, L2, f, f->diag_offset, ScanTuplePool(f)};
+// The walk never reads the threshold: where the chaining rule compares a
+// score with it, the branches taken give up the same tuples, and only
+// whether the run is scored, counted and kept differs; that is left to the
+// commit through the gate of the event.
+void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
+                   int32_t L2, int32_t off, int32_t floor, Feature* scratch, TuplePool* pool,
+                   ChainLog* log) {
+  const Walk w{tl, seq1, L1, seq2, L2, off, floor, scratch, pool, log};
   tuple* F = tl->tuples;
   tuple* C = F;
   int32_t R = score(w, F);
@@ -156,7 +230,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
         if (sK <= sN) continue;
         const int32_t G = link(w, C, k, sK) + sK;
         if (G > 0 && G > sK + L + sN + link(w, N, k, sK)) {
-          ResolveOverlaps(w.off, C, k);
+          resolve(w, C, k);
           drop(w, C, N, before);
           N = k;
           restart = true;
@@ -164,7 +238,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
         }
       }
       if (restart) continue;
-      ResolveOverlaps(w.off, C, N);
+      resolve(w, C, N);
       P = C;
       RP = R;
       C = N;
@@ -175,7 +249,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
     if (P && near(w, P, N)) {  // replace C by N
       const int32_t through = RP + sN + link(w, P, N, sN);
       if (through >= std::max(sN, R)) {
-        ResolveOverlaps(w.off, P, N);
+        resolve(w, P, N);
         drop(w, P, C, C);
         C = N;
         R = through;
@@ -187,7 +261,7 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
       const int32_t sK = score(w, K);
       const int32_t through = sK + R + link(w, C, K, sN);
       if (through >= std::max(R, sK)) {
-        ResolveOverlaps(w.off, C, K);
+        resolve(w, C, K);
         drop(w, C, N, N);
         P = C;
         RP = R;
@@ -198,46 +272,63 @@ void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8
       }
     }
     if (R <= sN) {  // close the run, start a new one at N
-      if (R > min_score(w))
-        finish_run(w, nullptr, F, C, R);
-      else
-        drop(w, nullptr, F, C);
+      finish_run(w, nullptr, F, C, R, true, R);
       F = C = N;
       P = nullptr;
       R = sN;
       N = K;
       continue;
     }
-    if (sN <= min_score(w)) {  // drop N
-      drop(w, C, N, N);
-      N = K;
-      continue;
-    }
-    finish_run(w, C, N, N, sN);  // N alone is a candidate
+    // N alone is a candidate when sN beats the threshold, else dropped.
+    finish_run(w, C, N, N, sN, true, sN);
     N = K;
   }
-  finish_run(w, nullptr, F, C, R);
+  finish_run(w, nullptr, F, C, R, false, 0);
+}
+
+// Replaying the events in order reproduces the chaining of every chain
+// walked, one after the other, against the real threshold t, because t
+// never falls below the floor of the walk: a gated run with gate <= t was
+// neither scored nor counted then, and is skipped; otherwise gate > t >=
+// floor, so the walk scored it: it is counted (which may raise t), and it is
+// kept only when E > t, in which case E > floor as well and the walk also
+// decided its complexity and its final box.
+void CommitChainLog(ChainLog* log, Feature* f, int32_t chunk) {
+  for (ChainEvent& ev : log->events) {
+    if (ev.kind == ChainEvent::kOverlap) {
+      print_overlap(ev.run, ev.run->next);
+      FreeTuples(ev.run);
+      continue;
+    }
+    // Relaxed: only this thread writes the threshold while it commits.
+    if (ev.kind == ChainEvent::kGatedRun &&
+        ev.gate <= f->min_score.load(std::memory_order_relaxed)) {
+      FreeTuples(ev.run);
+      continue;
+    }
+    CheckCountMA(f, ev.E);
+    if (!ev.passed || ev.E <= f->min_score.load(std::memory_order_relaxed)) {
+      FreeTuples(ev.run);
+      continue;
+    }
+    MA* ma = CreateMAFromRun(ev.start1, ev.start2, ev.end1, ev.end2, ev.run, ev.score, f);
+    ma->chunk = chunk;
+  }
+  log->events.clear();
+}
+
+void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
+                     int32_t L2, Feature* f) {
+  ChainLog log;
+  TuplePool* const pool = ScanTuplePool(f);
+  WalkTupleList(tl, seq1, L1, seq2, L2, f->diag_offset,
+                f->min_score.load(std::memory_order_relaxed), f, pool, &log);
+  CommitChainLog(&log, f, f->subject_chunk);
+  if (pool) ReleaseAll(&pool->returned, &log.release);
 }
 
 void ResolveOverlaps(int32_t off, tuple* a, tuple* b) {
-  const Walk w{nullptr, nullptr, 0, nullptr, 0, nullptr, off, nullptr};
-  if (w.xe(b) < w.xs(a) || w.ye(b) < w.ys(a)) {
-    warning("negative tuple size in RESOLVE_OVERLAPS");
-    PrintTuple(a);
-    PrintTuple(b);
-    flush_all();
-    return;
-  }
-  if (w.xe(a) > w.xs(b) || w.ye(a) > w.ys(b)) {
-    const int32_t ov = std::max(w.xe(a) - w.xs(b), w.ye(a) - w.ys(b));
-    b->size = std::max(0, b->size - ov);
-    a->size -= ov;
-    a->pos -= ov;
-    if (a->size < 0) {
-      a->pos -= a->size;
-      a->size = 0;
-    }
-  }
+  if (!resolve_overlaps(off, a, b)) print_overlap(a, b);
 }
 
 void CheckCountMA(Feature* f, int32_t score) {

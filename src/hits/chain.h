@@ -1,10 +1,52 @@
 // Chaining of one closed pending chain into scored alignments.
+//
+// The work is split in two so that chains can be walked on any thread and
+// their results still take effect in hand-over order:
+//  - the walk (WalkTupleList) decides everything that does not depend on
+//    the score threshold, and scores every candidate that could pass a
+//    threshold at least `floor`; it writes one event per such candidate;
+//  - the commit (CommitChainLog) replays the events in order against the
+//    worker's real threshold and -O counts, on the worker's own thread.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "hits/records.h"
 
 struct Feature;
 
+// One event of a walk, in walk order.
+struct ChainEvent {
+  enum Kind : uint8_t {
+    kRun,       // the last run of a chain: scored without a gate
+    kGatedRun,  // scored only when `gate` is above the threshold
+    kOverlap,   // the overlap warning, with copies of the two tuples in `run`
+  };
+  uint8_t kind;
+  uint8_t passed;  // E above the floor and the box complex enough
+  int32_t gate;
+  int32_t E;       // score after the first (greedy or banded) extensions
+  int32_t start1, start2, end1, end2, score;  // when passed
+  tuple* run;      // when passed: heap tuples of the run (diag offset kept)
+};
+
+struct ChainLog {
+  std::vector<ChainEvent> events;
+  // Pooled tuples and chain nodes the walk gave up (null pool: freed at once).
+  TupleRelease release;
+};
+
+// Walks the chain of tl (the node itself is left to the caller, empty);
+// seq2 is the chain's sequence-2 chunk, `off` the pending diagonal offset.
+// `scratch` lends its alignment buffer to the banded scores; `pool` is the
+// pool of the chain's tuples, or null for heap tuples.
+void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
+                   int32_t L2, int32_t off, int32_t floor, Feature* scratch, TuplePool* pool,
+                   ChainLog* log);
+// Replays the events against f's threshold and counts: alignments of
+// subject chunk `chunk` join f's list; the events are emptied.
+void CommitChainLog(ChainLog* log, Feature* f, int32_t chunk);
+
+// Walk and commit at once, on f's thread with f's threshold.
 void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
                      int32_t L2, Feature* f);
 void CheckCountMA(Feature* f, int32_t score);

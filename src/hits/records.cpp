@@ -95,7 +95,7 @@ void PrintTuple(const tuple* t) {
 }
 
 void FreeMA(MA* ma) {
-  free_chain(ma->tuples);
+  FreeTuples(ma->tuples);
   std::free(ma);
 }
 
@@ -140,15 +140,31 @@ tuplelist* PoolStartTupleList(TuplePool* pool, Feature* f, tuple* t) {
   return tl;
 }
 
-static void pool_release_run(TuplePool* pool, tuple* first, tuple* last) {
-  if (!pool->returned) pool->returned_last = last;
-  last->next = pool->returned;
-  pool->returned = first;
+void ReleaseRun(TupleRelease* r, tuple* first, tuple* last) {
+  if (!r->tuples) r->tuples_last = last;
+  last->next = r->tuples;
+  r->tuples = first;
+}
+
+void ReleaseNode(TupleRelease* r, tuplelist* node) {
+  if (!r->nodes) r->nodes_last = node;
+  node->next = r->nodes;
+  r->nodes = node;
+}
+
+void ReleaseAll(TupleRelease* into, TupleRelease* from) {
+  if (from->tuples) ReleaseRun(into, from->tuples, from->tuples_last);
+  if (from->nodes) {
+    if (!into->nodes) into->nodes_last = from->nodes_last;
+    from->nodes_last->next = into->nodes;
+    into->nodes = from->nodes;
+  }
+  *from = TupleRelease();
 }
 
 void PoolDeleteTuples(TuplePool* pool, tuplelist* tl, tuple* prev, tuple* first, tuple* last) {
   detach_run(tl, prev, last);
-  pool_release_run(pool, first, last);
+  ReleaseRun(&pool->returned, first, last);
 }
 
 void PoolDeleteTupleList(TuplePool* pool, tuplelist** cur, tuplelist** prev, tuplelist** tail) {
@@ -156,13 +172,25 @@ void PoolDeleteTupleList(TuplePool* pool, tuplelist** cur, tuplelist** prev, tup
   if (*tail == node) *tail = *prev;
   if (tuple* t = node->tuples) {
     while (t->next) t = t->next;
-    pool_release_run(pool, node->tuples, t);
+    ReleaseRun(&pool->returned, node->tuples, t);
   }
   (*prev)->next = node->next;
-  if (!pool->returned_nodes) pool->returned_nodes_last = node;
-  node->next = pool->returned_nodes;
-  pool->returned_nodes = node;
+  ReleaseNode(&pool->returned, node);
   *cur = (*prev)->next;
+}
+
+tuple* CopyRun(const tuple* first, const tuple* last, tuple** copy_last) {
+  tuple* head = nullptr;
+  tuple** link = &head;
+  tuple* c = nullptr;
+  for (const tuple* t = first;; t = t->next) {
+    c = CreateTuple(t->pos, t->diag, t->size);
+    *link = c;
+    link = &c->next;
+    if (t == last) break;
+  }
+  if (copy_last) *copy_last = c;
+  return head;
 }
 
 MA* PoolCreateMA(TuplePool* pool, int32_t start1, int32_t start2, int32_t end1, int32_t end2,
@@ -170,36 +198,39 @@ MA* PoolCreateMA(TuplePool* pool, int32_t start1, int32_t start2, int32_t end1, 
                  Feature* ctx) {
   // Replace the run by heap copies in place, then hand the copies over.
   tuple* const after = last->next;
-  tuple* head = nullptr;
-  tuple** link = &head;
-  tuple* copy_last = nullptr;
-  for (tuple* t = first;; t = t->next) {
-    copy_last = CreateTuple(t->pos, t->diag, t->size);
-    *link = copy_last;
-    link = &copy_last->next;
-    if (t == last) break;
-  }
+  tuple* copy_last;
+  tuple* head = CopyRun(first, last, &copy_last);
   copy_last->next = after;
   if (prev)
     prev->next = head;
   else
     tl->tuples = head;
   last->next = nullptr;
-  pool_release_run(pool, first, last);
+  ReleaseRun(&pool->returned, first, last);
   return CreateMA(start1, start2, end1, end2, tl, prev, head, copy_last, score, ctx);
 }
 
+MA* CreateMAFromRun(int32_t start1, int32_t start2, int32_t end1, int32_t end2, tuple* run,
+                    int32_t score, Feature* ctx) {
+  tuple* last = run;
+  while (last->next) last = last->next;
+  tuplelist holder{nullptr, run};
+  return CreateMA(start1, start2, end1, end2, &holder, nullptr, run, last, score, ctx);
+}
+
+void FreeTuples(tuple* t) { free_chain(t); }
+
 void PoolReclaim(TuplePool* pool) {
-  if (pool->returned) {
-    pool->returned_last->next = pool->free;
-    pool->free = pool->returned;
-    pool->returned = nullptr;
+  TupleRelease& r = pool->returned;
+  if (r.tuples) {
+    r.tuples_last->next = pool->free;
+    pool->free = r.tuples;
   }
-  if (pool->returned_nodes) {
-    pool->returned_nodes_last->next = pool->free_nodes;
-    pool->free_nodes = pool->returned_nodes;
-    pool->returned_nodes = nullptr;
+  if (r.nodes) {
+    r.nodes_last->next = pool->free_nodes;
+    pool->free_nodes = r.nodes;
   }
+  r = TupleRelease();
 }
 
 void PoolDestroy(TuplePool* pool) {

@@ -17,30 +17,42 @@ void DeleteTuples(tuplelist* tl, tuple* prev, tuple* first, tuple* last);
 void PrintTuple(const tuple* t);
 // Frees an alignment with its tuple chain.
 void FreeMA(MA* ma);
+// Frees a chain of heap tuples.
+void FreeTuples(tuple* t);
+// Heap copies of the run first..last, linked in order; *copy_last (when
+// asked) receives the last copy.
+tuple* CopyRun(const tuple* first, const tuple* last, tuple** copy_last);
+// CreateMA for a detached chain of heap tuples, which the alignment takes.
+MA* CreateMAFromRun(int32_t start1, int32_t start2, int32_t end1, int32_t end2, tuple* run,
+                    int32_t score, Feature* ctx);
 
 // Pending tuples and chain nodes of one scan come from slabs that live until
 // the scan ends, with free lists threaded through `next`: the per-hit path
 // then never calls the allocator, and a tuple can be named by a 32-bit id.
-// The scanner takes from `free`; whatever thread chains releases into
-// `returned`.  The two never run on one pool at once except scanner against
-// chaining thread, and the scanner moves `returned` over only after joining
-// that thread, so no lock is needed.  Tuples that reach an alignment are
-// copied to heap tuples first: every later owner frees them one by one.
+// The scanner takes from `free`.  What a batch of chains gives up collects
+// in a release list of that batch, on whatever thread walks it; the scanner
+// moves a batch's list into `returned` only once the batch is done, and
+// `returned` into `free` at a reclaim, so no lock is needed.  Tuples that
+// reach an alignment are copied to heap tuples first: every later owner
+// frees them one by one.
 struct PoolTuple {
   tuple t;      // first member: a PoolTuple* and its tuple* convert both ways
   uint32_t id;  // 1 + index in the pool; 0 names no tuple
+};
+struct TupleRelease {
+  tuple* tuples = nullptr;
+  tuple* tuples_last = nullptr;
+  tuplelist* nodes = nullptr;
+  tuplelist* nodes_last = nullptr;
 };
 struct TuplePool {
   std::vector<PoolTuple*> slabs;
   uint32_t used = 0;
   tuple* free = nullptr;
-  tuple* returned = nullptr;
-  tuple* returned_last = nullptr;
   std::vector<tuplelist*> node_slabs;
   uint32_t nodes_used = 0;
   tuplelist* free_nodes = nullptr;
-  tuplelist* returned_nodes = nullptr;
-  tuplelist* returned_nodes_last = nullptr;
+  TupleRelease returned;
 };
 constexpr uint32_t kPoolSlabShift = 16;
 constexpr uint32_t kPoolSlab = 1u << kPoolSlabShift;
@@ -60,8 +72,12 @@ void PoolDeleteTupleList(TuplePool* pool, tuplelist** cur, tuplelist** prev, tup
 MA* PoolCreateMA(TuplePool* pool, int32_t start1, int32_t start2, int32_t end1, int32_t end2,
                  tuplelist* tl, tuple* prev, tuple* first, tuple* last, int32_t score,
                  Feature* ctx);
-// Makes what was released usable again; only after the releasing thread
-// was joined.
+// Release lists: a run first..last of tuples, one chain node; moving a
+// whole list into another (the source is left empty).
+void ReleaseRun(TupleRelease* r, tuple* first, tuple* last);
+void ReleaseNode(TupleRelease* r, tuplelist* node);
+void ReleaseAll(TupleRelease* into, TupleRelease* from);
+// Makes what was released into `returned` usable again.
 void PoolReclaim(TuplePool* pool);
 // Frees the slabs; every pooled tuple and node must be released by then.
 void PoolDestroy(TuplePool* pool);

@@ -1,19 +1,22 @@
 // Seed hit scanning: index sequence 1, scan sequence 2, build pending chains,
-// hand the chains that can no longer grow to one chaining thread at a time.
+// hand the chains that can no longer grow to the chaining threads.
 //
-// Hand-over protocol.  Every 16384 positions the scanner joins the previous
-// chaining thread, then itself decides which chains are closed (all tuples
-// end before p - gp_delta_rho, p being the hand-over position, with the
-// budget of five open chains), clears every per-diagonal pointer that points
-// at a tuple of those chains, and only then starts the thread on exactly that
-// set.  So:
-//  - the decision depends on p alone, never on when the thread runs;
-//  - the thread touches only the taken chains and the list links before the
-//    stop node (the tail at hand-over); the scanner touches only open chains
-//    and the tail, and never follows a pointer into a taken chain;
-//  - thread creation and join order everything the two threads share; even
-//    the score threshold, which the chaining thread may raise, is read by the
-//    scanner only after a join (relaxed loads suffice for the same reason).
+// Hand-over protocol.  Every 16384 positions the scanner itself decides
+// which chains are closed (all tuples end before p - gp_delta_rho, p being
+// the hand-over position, with the budget of five open chains), unlinks them
+// from its pending list, clears every per-diagonal pointer that points at a
+// tuple of theirs, and hands them over in batches.  So:
+//  - the decision depends on p and on the chains' tuples alone, never on
+//    when a batch is walked;
+//  - a batch's walker touches only the batch's chains and its own log; the
+//    scanner touches only open chains, and never follows a pointer into a
+//    taken chain;
+//  - the scanner alone commits the logs, in hand-over order (see
+//    CommitChainLog for why that reproduces one chaining thread after the
+//    other), and a batch's tuples return to the pool only once it is done.
+// The score threshold the single-hit test reads is the one in force after
+// every earlier batch was committed, as if each hand-over waited for the
+// previous one.
 #include "hits/scan.h"
 
 #include <algorithm>
@@ -21,8 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/fail.h"
@@ -30,6 +31,7 @@
 #include "core/params.h"
 #include "core/rundata.h"
 #include "hits/chain.h"
+#include "hits/handover.h"
 #include "hits/records.h"
 #include "index/keylist.h"
 #include "index/seeds.h"
@@ -46,7 +48,7 @@ enum class Variant { kAssemble, kSelfReverse, kSelfForward };
 
 // Scan-private state, reached from Feature::scan_state.
 struct ScanState {
-  int32_t* pos_tab = nullptr;  // last_tuple_pos_with_diag
+  uint32_t* pos_tab = nullptr;  // last_tuple_pos_with_diag, as slot codes (below)
   uint32_t* ptr_tab = nullptr;  // last_tuple_ptr_with_diag, as pool ids (0: none)
   uint64_t slots = 0;
   uint64_t mask = 0;
@@ -66,9 +68,28 @@ struct ScanState {
   // max(0, s) for the shifts s = -delta ... delta of the probe window.
   std::vector<int32_t> probe_lift;
   TuplePool pool;
-  // Chains handed to the running chaining thread, in list order.
-  std::vector<tuplelist*> taken;
+  // Batches in flight, in hand-over order: from `inflight` to `unfinished`
+  // done and their tuples given back, awaiting their commit; from
+  // `unfinished` on not known to be done.
+  ChainBatch* inflight = nullptr;
+  ChainBatch* inflight_tail = nullptr;
+  ChainBatch* unfinished = nullptr;
+  int64_t unfinished_chains = 0;
+  int64_t uncommitted_events = 0;
+  bool turn = false;  // every earlier query chunk of this strand is committed
+  std::vector<ChainBatch*> spare;
 };
+
+// A slot of the position table is 0 when no hit is recorded on its
+// diagonal, else ((end + 1) << 1) | holds, where `holds` says that the
+// pointer table names a tuple for the slot: most hits find no neighbour,
+// and they then touch the pointer table only when it has to be cleared.
+inline uint32_t slot_code(int32_t end, bool holds) {
+  return (((uint32_t)end + 1u) << 1) | (uint32_t)holds;
+}
+// The recorded end, or -1; exact for every end up to INT32_MAX.
+inline int32_t slot_end(uint32_t code) { return (int32_t)((code >> 1) - 1u); }
+inline bool slot_holds(uint32_t code) { return code & 1u; }
 
 ScanState* state_of(Feature* f) { return static_cast<ScanState*>(f->scan_state); }
 
@@ -99,18 +120,22 @@ void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
   while ((int64_t)slots <= need) slots <<= 1;
   st->slots = slots;
   st->mask = slots - 1;
-  st->pos_tab = static_cast<int32_t*>(
-      xmalloc(slots * sizeof(int32_t), "last_tuple_pos_with_diag", "errmessage()"));
-  std::memset(st->pos_tab, 0xff, slots * sizeof(int32_t));
+  st->pos_tab = static_cast<uint32_t*>(
+      xcalloc(slots, sizeof(uint32_t), "last_tuple_pos_with_diag", "errmessage()"));
   st->ptr_tab = static_cast<uint32_t*>(
       xcalloc(slots, sizeof(uint32_t), "last_tuple_ptr_with_diag", "errmessage()"));
-  st->taken.reserve(64);
+  ChainPoolSetScratch(f);
   for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
   add_ticks(f, &f->ticks_index);
 }
 
+void settle(ScanState* st, Feature* f, bool all);
+
 void end_scan(Feature* f) {
   ScanState* st = state_of(f);
+  settle(st, f, true);
+  TurnPass(f->turn, f->query_chunk);
+  for (ChainBatch* b : st->spare) delete b;
   std::free(st->pos_tab);
   std::free(st->ptr_tab);
   PoolDestroy(&st->pool);
@@ -162,7 +187,7 @@ bool single_hit(ScanState* st, Feature* f, int32_t e, int32_t q, int32_t d) {
   f->chains_built += 1;
   tuple* t = PoolCreateTuple(&st->pool, r, d, r - l);
   st->ptr_tab[(uint64_t)d & st->mask] = PoolTupleId(t);
-  st->pos_tab[(uint64_t)d & st->mask] = r;
+  st->pos_tab[(uint64_t)d & st->mask] = slot_code(r, true);
   PoolStartTupleList(&st->pool, f, t);
   record_diag(st, d);
   return true;
@@ -175,7 +200,7 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   const int32_t off = f->diag_offset;
   const int32_t d = off + e - q;
   const uint64_t mask = st->mask;
-  int32_t* const pos = st->pos_tab;
+  uint32_t* const pos = st->pos_tab;
   uint32_t* const ptr = st->ptr_tab;
   // Probes are computed wide and clamped into the range of diagonals that a
   // recent hit can have, so a large gp_delta cannot step outside the tables'
@@ -199,17 +224,20 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   const uint64_t s0 = (uint64_t)w0 & mask;
   if (w0 >= lo && (int64_t)d + gp_delta <= hi && s0 + (uint64_t)(probes - 1) <= mask &&
       recent2 >= INT32_MIN) {
-    const int32_t* const win = pos + s0;
+    const uint32_t* const win = pos + s0;
     const int32_t* const lift = st->probe_lift.data();
     const int32_t r2 = (int32_t)recent2;
     int32_t any = 0;
-    for (int32_t j = 0; j < probes; ++j) any |= (win[j] >= 0) & (win[j] - lift[j] >= r2);
+    for (int32_t j = 0; j < probes; ++j) {
+      const int32_t u = slot_end(win[j]);
+      any |= (u >= 0) & (u - lift[j] >= r2);
+    }
     maybe = any != 0;
   }
   for (int32_t i = 0; maybe && i < probes; ++i) {
     int64_t n = (int64_t)d + gv_delta_shift[i];
     if (i) n = std::clamp(n, lo, hi);
-    const int32_t u = pos[(uint64_t)n & mask];
+    const int32_t u = slot_end(pos[(uint64_t)n & mask]);
     if (u >= 0 && u >= recent2 && (int64_t)u - n + off >= recent1) {
       N = n;
       U = u;
@@ -218,15 +246,16 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   }
 
   if (N >= 0) {
-    uint32_t& slot = ptr[(uint64_t)N & mask];
+    const uint64_t sN = (uint64_t)N & mask;
     tuple* t;
-    if (slot) {
-      t = PoolTupleAt(&st->pool, slot);
+    if (slot_holds(pos[sN])) {
+      t = PoolTupleAt(&st->pool, ptr[sN]);
     } else {
       t = PoolCreateTuple(&st->pool, U, (int32_t)N, gp_span_min);
       PoolStartTupleList(&st->pool, f, t);
       f->chains_built += 1;
-      slot = PoolTupleId(t);
+      ptr[sN] = PoolTupleId(t);
+      pos[sN] |= 1u;
     }
     bool found = false, dropped = false;
     tuple* last = t;
@@ -243,75 +272,176 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
         break;
       }
     }
+    const uint64_t sd = (uint64_t)d & mask;
     if (!found) {
       tuple* nt = PoolCreateTuple(&st->pool, e, d, span);
       last->next = nt;
-      ptr[(uint64_t)d & mask] = PoolTupleId(nt);
+      ptr[sd] = PoolTupleId(nt);
+      pos[sd] |= 1u;
     }
     if (!dropped) {
-      pos[(uint64_t)d & mask] = e;
+      pos[sd] = slot_code(e, slot_holds(pos[sd]));
       record_diag(st, d);
     }
     return;
   }
 
+  const uint64_t sd = (uint64_t)d & mask;
   if (gp_hitcriterion == 1) {
-    const int32_t u = pos[(uint64_t)d & mask];
+    const int32_t u = slot_end(pos[sd]);
     const int64_t limit = V == Variant::kAssemble ? (int64_t)e - gp_rho : (int64_t)p - gp_rho;
     if ((u == -1 || u < limit) && single_hit(st, f, e, q, d)) return;
   }
-  ptr[(uint64_t)d & mask] = 0;
-  pos[(uint64_t)d & mask] = e;
+  if (slot_holds(pos[sd])) ptr[sd] = 0;
+  pos[sd] = slot_code(e, false);
   record_diag(st, d);
 }
 
-// Decides the chains the next chaining thread takes at hand-over position s
-// and clears the per-diagonal pointers into them.
+// Chains per batch: coarse enough that queueing costs nothing, fine enough
+// that the batches of one hand-over spread over the chaining threads.
+constexpr int32_t kBatchChains = 1024;
+// Past this many chains not yet walked, the scanner walks batches itself:
+// the chaining threads cannot keep up, and memory stays bounded.
+constexpr int64_t kMaxUnfinishedChains = 1 << 18;
+// Past this many events awaiting an earlier query chunk, the scanner waits
+// for it: the logs of a chunk that cannot commit yet stay bounded.
+constexpr int64_t kMaxUncommittedEvents = 1 << 20;
+
+ChainBatch* new_batch(ScanState* st, Feature* f) {
+  ChainBatch* b;
+  if (st->spare.empty()) {
+    b = new ChainBatch();
+  } else {
+    b = st->spare.back();
+    st->spare.pop_back();
+    b->done.store(false, std::memory_order_relaxed);
+  }
+  b->chains = nullptr;
+  b->count = 0;
+  b->seq1 = st->seq1;
+  b->L1 = st->L1;
+  b->seq2 = st->seq2;
+  b->L2 = st->L2;
+  b->off = f->diag_offset;
+  b->pool = &st->pool;
+  b->subject_chunk = f->subject_chunk;
+  // Relaxed: this thread alone writes the threshold (in its commits).
+  b->floor = f->min_score.load(std::memory_order_relaxed);
+  b->next = nullptr;
+  return b;
+}
+
+void submit(ScanState* st, ChainBatch* b) {
+  if (st->inflight_tail)
+    st->inflight_tail->next = b;
+  else
+    st->inflight = b;
+  st->inflight_tail = b;
+  if (!st->unfinished) st->unfinished = b;
+  st->unfinished_chains += b->count;
+  ChainPoolSubmit(b);
+}
+
+// Collects chains into batches of kBatchChains, in list order.
+struct Cutter {
+  ScanState* st;
+  Feature* f;
+  ChainBatch* b = nullptr;
+  tuplelist* last = nullptr;
+  int32_t chains = 0;
+  void add(tuplelist* node) {
+    if (!b) b = new_batch(st, f);
+    node->next = nullptr;
+    if (last)
+      last->next = node;
+    else
+      b->chains = node;
+    last = node;
+    if (node->tuples) b->count += 1;
+    if (++chains == kBatchChains) flush();
+  }
+  void flush() {
+    if (b) submit(st, b);
+    b = nullptr;
+    last = nullptr;
+    chains = 0;
+  }
+};
+
+// Gives back the tuples of the batches that are done and, holding the
+// turn, commits them in order.  `all`: waits for every batch and the turn.
+void settle(ScanState* st, Feature* f, bool all) {
+  while (ChainBatch* b = st->unfinished) {
+    if (!b->done.load(std::memory_order_acquire)) {
+      if (!all && st->unfinished_chains <= kMaxUnfinishedChains) break;
+      ChainPoolWait(b);
+    }
+    ReleaseAll(&st->pool.returned, &b->log.release);
+    f->aligns_tested += (uint32_t)b->count;
+    st->unfinished_chains -= b->count;
+    st->uncommitted_events += (int64_t)b->log.events.size();
+    st->unfinished = b->next;
+  }
+  if (!st->turn) {
+    if (all || st->uncommitted_events > kMaxUncommittedEvents) TurnWait(f->turn, f->query_chunk);
+    st->turn = TurnHeld(f->turn, f->query_chunk);
+  }
+  if (st->turn) {
+    while (st->inflight && st->inflight != st->unfinished) {
+      ChainBatch* b = st->inflight;
+      CommitChainLog(&b->log, f, b->subject_chunk);
+      st->inflight = b->next;
+      if (!st->inflight) st->inflight_tail = nullptr;
+      st->spare.push_back(b);
+    }
+    st->uncommitted_events = 0;
+  }
+  PoolReclaim(&st->pool);
+}
+
+// Hands the chains closed at hand-over position s over, and clears the
+// per-diagonal pointers into them.
 void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
-  st->taken.clear();
   const int64_t limit = (int64_t)s - gp_delta_rho;
   tuplelist* const stop = f->tl_tail;
+  Cutter cut{st, f};
   int budget = 5;
-  for (tuplelist* node = f->tl_head; node != stop;) {
-    node = node->next;
-    if (node == stop) break;
-    if (!node->tuples) continue;
+  tuplelist* prev = f->tl_head;
+  for (tuplelist* node = prev == stop ? stop : prev->next; node != stop; node = prev->next) {
+    if (!node->tuples) {
+      prev = node;
+      continue;
+    }
     bool closed = true;
     for (const tuple* t = node->tuples; t; t = t->next)
       if (t->pos >= limit) {
         closed = false;
         break;
       }
-    if (closed) {
-      st->taken.push_back(node);
-    } else if (--budget == 0) {
-      break;
+    if (!closed) {
+      if (--budget == 0) break;
+      prev = node;
+      continue;
     }
-  }
-  f->handover_pos = s;
-  f->handover_stop = stop;
-  for (tuplelist* node : st->taken)
     for (const tuple* t = node->tuples; t; t = t->next) {
-      uint32_t& slot = st->ptr_tab[(uint64_t)t->diag & st->mask];
-      if (slot == PoolTupleId(t)) slot = 0;
+      const uint64_t sd = (uint64_t)t->diag & st->mask;
+      if (slot_holds(st->pos_tab[sd]) && st->ptr_tab[sd] == PoolTupleId(t)) {
+        st->ptr_tab[sd] = 0;
+        st->pos_tab[sd] &= ~1u;
+      }
     }
+    prev->next = node->next;
+    cut.add(node);
+  }
+  cut.flush();
 }
 
 void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t total) {
   ProgressDots(progress, total, f);
   add_ticks(f, &f->ticks_scan);
-  if (f->chain_thread.joinable()) f->chain_thread.join();
-  PoolReclaim(&st->pool);
+  settle(st, f, gp_hitcriterion == 1);
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
   take_closed_chains(st, f, p);
-  // Nothing closed: a thread would have nothing to do.
-  if (!st->taken.empty()) {
-    try {
-      f->chain_thread = std::thread(ExtendClosedTupleLists, f);
-    } catch (const std::system_error&) {
-      fail_thread();
-    }
-  }
   add_ticks(f, &f->ticks_align);
 }
 
@@ -321,7 +451,6 @@ inline void prefetch_slots(const ScanState* st, int32_t off, int32_t e, int32_t 
   const uint64_t slot = (uint64_t)(off + e - q) & st->mask;
   __builtin_prefetch(&st->pos_tab[(slot - (uint64_t)gp_delta) & st->mask]);
   __builtin_prefetch(&st->pos_tab[(slot + (uint64_t)gp_delta) & st->mask]);
-  __builtin_prefetch(&st->ptr_tab[slot], 1);
 }
 
 // Seed keys are read a few positions ahead of the scan, so that the memory
@@ -394,20 +523,21 @@ void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total)
 void end_chunk(ScanState* st, Feature* f, int64_t progress, int64_t total) {
   ProgressDots(progress, total, f);
   add_ticks(f, &f->ticks_scan);
-  if (f->chain_thread.joinable()) f->chain_thread.join();
   ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
-  PoolReclaim(&st->pool);
+  // The next chunk's single-hit test starts from the threshold after this
+  // chunk's last chains.
+  settle(st, f, gp_hitcriterion == 1);
   add_ticks(f, &f->ticks_align);
 }
 
 void reset_diagonals(ScanState* st) {
   if (st->diag_used_count >= kDiagListMax) {
-    std::memset(st->pos_tab, 0xff, st->slots * sizeof(int32_t));
+    std::memset(st->pos_tab, 0, st->slots * sizeof(uint32_t));
     std::memset(st->ptr_tab, 0, st->slots * sizeof(uint32_t));
   } else {
     for (int32_t i = 0; i < st->diag_used_count; ++i) {
       const uint64_t slot = (uint64_t)st->diag_used[i] & st->mask;
-      st->pos_tab[slot] = -1;
+      st->pos_tab[slot] = 0;
       st->ptr_tab[slot] = 0;
     }
   }
@@ -470,41 +600,19 @@ void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx) {
   end_scan(ctx);
 }
 
-void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, int32_t L2,
-                         Feature* ctx) {
-  TuplePool* const pool = ScanTuplePool(ctx);
-  tuplelist* prev = ctx->tl_head;
-  tuplelist* cur = prev->next;
-  while (cur) {
-    if (cur->tuples) {
-      ctx->aligns_tested += 1;
-      ExtendTupleList(cur, seq1, L1, seq2, L2, ctx);
-    }
-    if (pool)
-      PoolDeleteTupleList(pool, &cur, &prev, &ctx->tl_tail);
-    else
-      DeleteTupleList(&cur, &prev, &ctx->tl_tail);
-  }
-}
-
-void ExtendClosedTupleLists(Feature* ctx) {
+void ExtendAllTupleLists(const uint8_t* /*seq1*/, int32_t /*L1*/, const uint8_t* /*seq2*/,
+                         int32_t /*L2*/, Feature* ctx) {
   ScanState* st = state_of(ctx);
-  tuplelist* const stop = ctx->handover_stop;
-  tuplelist* tail = stop;  // private copy: the scanner owns the real tail
-  tuplelist* prev = ctx->tl_head;
-  tuplelist* cur = prev->next;
-  size_t i = 0;
-  while (i < st->taken.size() && cur != stop) {
-    if (cur == st->taken[i]) {
-      ctx->aligns_tested += 1;
-      ExtendTupleList(cur, st->seq1, st->L1, st->seq2, st->L2, ctx);
-      PoolDeleteTupleList(&st->pool, &cur, &prev, &tail);
-      ++i;
-    } else {
-      prev = cur;
-      cur = cur->next;
-    }
+  Cutter cut{st, ctx};
+  tuplelist* node = ctx->tl_head->next;
+  while (node) {
+    tuplelist* const next = node->next;
+    cut.add(node);
+    node = next;
   }
+  cut.flush();
+  ctx->tl_head->next = nullptr;
+  ctx->tl_tail = ctx->tl_head;
 }
 
 void ProgressDots(int64_t position, int64_t total, Feature* ctx) {

@@ -15,7 +15,6 @@ void AssembleSelfReverse(const uint8_t* seq1, const uint8_t* seq2, int32_t L1, F
 void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx);
 void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, int32_t L2,
                          Feature* ctx);
-void ExtendClosedTupleLists(Feature* ctx);
 void ProgressDots(int64_t position, int64_t total, Feature* ctx);
 // The tuple pool of the scan running on ctx, or null outside a scan.
 TuplePool* ScanTuplePool(Feature* ctx);

@@ -22,7 +22,8 @@ class Summary : public ::testing::Test {
   Feature contexts[4];
   int32_t saved_nbs = gp_nbs, saved_files = gp_nbfiles, saved_criterion = gp_hitcriterion;
   double saved_lambda = gp_lambda, saved_k = gp_k;
-  int32_t saved_rates[6] = {gp_gap_open, gp_gap_extend, gp_xdrop, gp_mutations, gp_indels, gp_alpha};
+  int32_t saved_rates[7] = {gp_gap_open, gp_gap_extend, gp_xdrop, gp_mutations,
+                            gp_indels,   gp_alpha,      gp_threads};
   int32_t saved_costs[4] = {gp_costs[0], gp_costs[1], gp_costs[2], gp_costs[3]};
 
   // The printed values are set here: other tests of this program change them.
@@ -36,6 +37,7 @@ class Summary : public ::testing::Test {
     gp_mutations = 25;
     gp_indels = 8;
     gp_alpha = 5;
+    gp_threads = 3;
     if (!gp_substitution) gp_substitution = int_directtable(32, 32);
     FillSubstitutionMatrix();
     gv_seq[0].nbchunks = 3;
@@ -72,6 +74,7 @@ class Summary : public ::testing::Test {
     gp_mutations = saved_rates[3];
     gp_indels = saved_rates[4];
     gp_alpha = saved_rates[5];
+    gp_threads = saved_rates[6];
   }
 
   static std::string parameters() {
@@ -103,7 +106,8 @@ const std::string kDefaultParameters =
     "  x-drop cost = 25\n"
     "  mutation rate = 25%\n"
     "  indels rate = 8%\n"
-    "  tolerance  = 5%\n";
+    "  tolerance  = 5%\n"
+    "  threads = 3\n";
 
 TEST_F(Summary, TwoFilesWithASelectedChunk) {
   gp_nbfiles = 2;

@@ -40,6 +40,10 @@ Too many files : "-" is the third one ...|a.fa b.fa -
 "-m" is followed by an integer outside the range|-m 100
 "-i" is followed by an integer outside the range|-i 101
 "-c" is followed by an integer outside the range|-c 3
+"-P" is followed by an integer outside the range|-P 0
+"-P" is followed by an integer outside the range|a.fa -P 257
+"-P" is not followed by an integer or by an integer outside the range|-P x
+"--threads" found without argument|a.fa --threads
 "-r" is followed by an integer outside the range|-r 3
 "-M" is followed by an integer outside the range|-M 5
 "-s" is followed by integers outside the range|-s 29

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The parameters block of the run summary: file lines in their one-file,
 # two-file and selected-chunk forms, seeds, costs, the A/C/G/T matrix in
-# force at the end of the run, gap and x-drop costs, rates.
+# force at the end of the run, gap and x-drop costs, rates, threads.
 source "$(dirname "$0")/lib.bash" "$1"
 source "$DATA/summary_lib.bash"
 
 rule=-------------------------------------------------------------------------------
+# The default of -P: the cores this process may run on, at most 64.
+threads=$(python3 -c 'import os; print(min(64, len(os.sched_getaffinity(0))))')
 defaults() {
   cat <<'TXT'
 * Parameters
@@ -22,6 +24,7 @@ defaults() {
   indels rate = 8%
   tolerance  = 5%
 TXT
+  echo "  threads = $threads"
 }
 
 matrix_lines() { params_block | sed -n '/original/,/gap costs/p'; }
@@ -72,9 +75,9 @@ end_case
 
 # Seeds in span order with jokers normalised; the four costs as given, the
 # matrix filled from them (unchanged on this composition); gaps made
-# negative with a warning.
+# negative with a warning; the thread count.
 begin_case "seeds, costs, gaps, x-drop and rates as set"
-kelp_run -d 3 -p '##@##_#,###x##' -C 4,-5,-2,-6 -G 20,-3 -X 40 -m 10 -i 5 -a 2 q.fa
+kelp_run -d 3 -p '##@##_#,###x##' -C 4,-5,-2,-6 -G 20,-3 -X 40 -m 10 -i 5 -a 2 --threads 2 q.fa
 expect_status 0
 {
   echo "$rule"
@@ -93,6 +96,7 @@ expect_status 0
   mutation rate = 10%
   indels rate = 5%
   tolerance  = 2%
+  threads = 2
 TXT
 } | expect_block params_block
 printf '* Warning : "gaps costs are converted into negative values" \n' | expect_stderr_starts

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The thread count changes nothing but speed: with -P 1, 2, 3, 7 and 12 the
+# results, every counter of the summary and the threshold messages are
+# the same bytes.  The fixtures hand several batches of chains over per
+# strand and chunk (subject chunks of about 17 kb), over several query
+# chunks, on both strands, in one-file and two-file runs.
+# Usage: determinism_threads.sh <kelp>
+source "$(dirname "$0")/lib.bash" "$1"
+# A sanitizer build is here for races and memory errors, which the widest
+# thread count shows as well as all of them.
+if grep -q -a -e __asan_init -e __tsan_init "$KELP"; then
+  counts="12"
+else
+  counts="2 3 7 12"
+fi
+python3 "$DATA/hostile_genseq.py" . >/dev/null || exit 1
+cat query.fa subject.fa >both.fa
+
+# What must not depend on the thread count: standard output, the counter
+# lines of the summary, and the -O messages (kept in order with one strand;
+# with two, the strands' lines may interleave either way, so sorted).  The
+# progress dots of other workers may land anywhere among them.
+record() {  # record FILE ONE_STRAND ARGS...
+  local file=$1 one=$2
+  shift 2
+  kelp_run "$@"
+  {
+    echo "status $_lib_status"
+    cat .lib/out
+    grep ' # ' .lib/err
+    grep -o -e '\* Warning : "-O limit.*' -e 'the score threshold is now = [0-9]*' .lib/err |
+      if [ "$one" = 1 ]; then cat; else sort; fi
+  } >"$file"
+}
+
+# name | one strand | arguments
+while IFS='|' read -r name one args; do
+  begin_case "$name"
+  # shellcheck disable=SC2086
+  record ref.txt "$one" -P 1 $args
+  [ "$(grep -c . ref.txt)" -gt 20 ] || _lib_problems+=("too little output to compare")
+  case " $args " in
+    *" -O "*) grep -q 'threshold is now' ref.txt || _lib_problems+=("the threshold never rose") ;;
+  esac
+  for p in $counts; do
+    # shellcheck disable=SC2086
+    record "p$p.txt" "$one" -P "$p" $args
+    cmp -s ref.txt "p$p.txt" || {
+      _lib_problems+=("-P $p differs from -P 1")
+      diff ref.txt "p$p.txt" | head -n 6
+    }
+  done
+  end_case
+done <<'EOT'
+two files, query chunks, both strands|0|-d 2 query.fa subject.fa
+two files, alignment text|0|-d 1 -s 0 query.fa subject.fa
+one file, several chunks|0|-d 2 both.fa
+one file, one chunk (self scanners)|0|-d 5 self.fa
+one selected chunk|0|-d 3 -S 2 query.fa subject.fa
+single-hit criterion|0|-d 2 -c 1 query.fa subject.fa
+single-hit criterion, one file|1|-d 2 -c 1 -r 1 both.fa
+-O raises the threshold across chunks, forward strand|1|-d 2 -O 5 -r 0 query.fa subject.fa
+-O raises the threshold, both strands|0|-d 2 -O 3 both.fa
+EOT
+finish
