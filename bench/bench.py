@@ -10,14 +10,16 @@ Subcommands
   stats [--jobs N]   kelp default, -g, -u and -g -u beside blastn and LAST:
                      recovery, coverage, control alignments; alignments
                      inside another one (form 5)
+  threads [--reps N] kelp at -P 1, 4, 8 and its default beside blastn, LAST
+                     and minimap2 at one and at eight threads, sets (b), (c)
   ref [--update]     forms 1 and 5 of kelp on every set against the sums of
                      bench/ref/SHA256SUMS (written when absent or on --update);
                      exit status 1 when an output differs
   report             write the tables of bench/RESULTS.md from the JSON files
   all                prepare, run, sweep, ref, report (what make bench does)
 
-Peers run single-threaded; kelp runs with its own strand workers and is
-reported with both wall and user+sys time.
+Peers run single-threaded except in `threads`; kelp runs with its default
+thread count (-P) and is reported with both wall and user+sys time.
 """
 import argparse
 import datetime
@@ -161,8 +163,10 @@ def kelp_path():
     return os.environ.get("KELP", os.path.join(ROOT, "build", "kelp"))
 
 
-def tool_steps(tool, setname, extra=(), tag=None):
-    """List of (label, argv, stdout file) and the output reader name."""
+def tool_steps(tool, setname, extra=(), tag=None, threads=1):
+    """List of (label, argv, stdout file) and the output reader name; a
+    peer runs on `threads` threads."""
+    t = str(threads)
     q, s, _ = sets()[setname]
     odir = os.path.join(OUT, setname)
     os.makedirs(odir, exist_ok=True)
@@ -172,13 +176,13 @@ def tool_steps(tool, setname, extra=(), tag=None):
                                                                 else [])
         return [("search", argv, out)], "blasttab"
     if tool == "blastn":
-        argv = ["blastn", "-task", "blastn", "-num_threads", "1",
+        argv = ["blastn", "-task", "blastn", "-num_threads", t,
                 "-query", q, "-subject", s or q, "-outfmt", "6"]
         return [("search", argv, out)], "blasttab"
     if tool == "last":
         db = os.path.join(odir, "lastdb")
-        return [("index", ["lastdb", "-P1", db, s or q], None),
-                ("search", ["lastal", "-P1", "-f", "BlastTab", db, q],
+        return [("index", ["lastdb", "-P" + t, db, s or q], None),
+                ("search", ["lastal", "-P" + t, "-f", "BlastTab", db, q],
                  out)], "blasttab"
     if tool == "lastz":
         fmt = "--format=general:" + score.LASTZ_FIELDS
@@ -190,7 +194,7 @@ def tool_steps(tool, setname, extra=(), tag=None):
     if tool == "minimap2":
         # -P keeps every chain: in a self comparison the primary mapping is
         # the genome onto itself and would hide every repeat
-        argv = ["minimap2", "-t1", "-cx", "asm20"] + (["-P"] if s is None
+        argv = ["minimap2", "-t" + t, "-cx", "asm20"] + (["-P"] if s is None
                                                        else []) + [s or q, q]
         return [("search", argv, out)], "paf"
     raise ValueError(tool)
@@ -240,10 +244,10 @@ def timed(argv, stdout_path):
     return wall, ru.ru_utime, ru.ru_stime, ru.ru_maxrss, p.returncode
 
 
-def measure(tool, setname, reps, extra=(), tag=None):
-    steps, fmt = tool_steps(tool, setname, extra, tag)
+def measure(tool, setname, reps, extra=(), tag=None, threads=1):
+    steps, fmt = tool_steps(tool, setname, extra, tag, threads)
     q, s, truth = sets()[setname]
-    rec = {"tool": tool, "set": setname, "extra": list(extra),
+    rec = {"tool": tool, "set": setname, "extra": list(extra), "threads": threads,
            "date": datetime.datetime.now().isoformat(timespec="seconds"),
            "load_before": os.getloadavg()[0], "version": version(tool),
            "steps": {}}
@@ -335,6 +339,23 @@ SWEEP = [
 # the variants that close the gap on the simulated pairs, timed on (b)
 COST_SETS = "b"
 COST_VARIANTS = [["-m", "30"], ["-X", "50"]]
+
+
+# kelp thread counts (None: its default) and the peers' two, on (b) and (c)
+THREAD_SETS = "b,c"
+KELP_THREADS = ["1", "4", "8", None]
+THREAD_PEERS = ["blastn", "last", "minimap2"]
+
+
+def cmd_threads(a):
+    for st in (a.sets or THREAD_SETS).split(","):
+        for p in KELP_THREADS:
+            measure("kelp", st, a.reps, ["-P", p] if p else [],
+                    tag="threads_P" + (p or "default"))
+        for tool in THREAD_PEERS:
+            for t in (1, 8):
+                measure(tool, st, a.reps, tag="threads_t%d" % t, threads=t)
+    print("\n".join(threads_table(load_results())))
 
 
 def cmd_sweep(a):
@@ -538,6 +559,20 @@ TOOL_TITLES = {"kelp": "kelp", "blastn": "blastn", "last": "LAST",
                "lastz": "lastz", "minimap2": "minimap2"}
 
 
+def search_and_index(rec):
+    """Median wall s (the index step of LAST added), its text, user+sys s
+    and peak RSS MiB of a record."""
+    med, lo, hi, cpu, rss, n = stats_of(rec)
+    wall = fmt_time(med, lo, hi, n)
+    if "index" in rec["steps"]:
+        im, _, _, icpu, irss, _ = stats_of(rec, "index")
+        wall += " + index %.2f" % im
+        med += im
+        cpu += icpu
+        rss = max(rss, irss)
+    return med, wall, cpu, rss
+
+
 def genome_table(res, st):
     lines = ["| tool | wall s, median (min-max) | user+sys s | peak RSS MiB "
              "| alignments | query covered % | kelp/peer wall | "
@@ -551,14 +586,7 @@ def genome_table(res, st):
         rec = res.get("%s__%s" % (st, tool))
         if not rec:
             continue
-        med, lo, hi, cpu, rss, n = stats_of(rec)
-        wall = fmt_time(med, lo, hi, n)
-        if "index" in rec["steps"]:
-            im, ilo, ihi, icpu, irss, inn = stats_of(rec, "index")
-            wall += " + index %.2f" % im
-            med += im
-            cpu += icpu
-            rss = max(rss, irss)
+        med, wall, cpu, rss = search_and_index(rec)
         sc = rec["score"]
         cov = pct(sc["covered"], sc["query_bases"])
         if not sc["with_evalues"]:
@@ -711,6 +739,30 @@ def later_build_table(res):
             "|---|---|---|---|---|---|---|"] + rows
 
 
+def threads_table(res):
+    """kelp at several -P beside the peers at one and eight threads."""
+    rows = []
+    for st in THREAD_SETS.split(","):
+        for key, label in ([("kelp__threads_P" + (p or "default"),
+                             "kelp -P " + (p or "default (%d)" % min(
+                                 64, len(os.sched_getaffinity(0)))))
+                            for p in KELP_THREADS] +
+                           [("%s__threads_t%d" % (t, n),
+                             "%s, %d thread%s" % (TOOL_TITLES[t], n,
+                                                  "s" if n > 1 else ""))
+                            for t in THREAD_PEERS for n in (1, 8)]):
+            rec = res.get("%s__%s" % (st, key))
+            if not rec:
+                continue
+            _, wall, cpu, rss = search_and_index(rec)
+            rows.append("| %s | %s | %s | %.2f | %.0f | %d |" % (
+                st, label, wall, cpu, rss, rec["score"]["alignments"]))
+    if not rows:
+        return []
+    return ["| set | tool, threads | wall s | user+sys s | peak RSS MiB | "
+            "alignments |", "|---|---|---|---|---|---|"] + rows
+
+
 def stats_table(res):
     """Rows: kelp variants and peers; columns: recovery, coverage, control
     alignments at E <= 1e-3, wall time on (b)."""
@@ -821,6 +873,13 @@ def cmd_report(a):
         out.append("")
         out.extend(st_lines)
         out.append("")
+    tt = threads_table(res)
+    if tt:
+        out.append("### Threads: kelp at several -P, the peers at one and "
+                   "eight threads")
+        out.append("")
+        out.extend(tt)
+        out.append("")
     ct = contain_table(res)
     if ct:
         out.append("### Alignments whose aligned pairs all lie inside "
@@ -910,6 +969,9 @@ def main():
     t = sub.add_parser("stats")
     t.add_argument("--sets")
     t.add_argument("--jobs", type=int, default=3)
+    th = sub.add_parser("threads")
+    th.add_argument("--reps", type=int, default=1)
+    th.add_argument("--sets")
     f = sub.add_parser("ref")
     f.add_argument("--update", action="store_true")
     sub.add_parser("report")
@@ -918,7 +980,7 @@ def main():
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
-    if a.cmd in ("run", "sweep", "ref", "stats", "all"):
+    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "all"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -934,6 +996,9 @@ def main():
     elif a.cmd == "stats":
         prepare()
         cmd_stats(a)
+    elif a.cmd == "threads":
+        prepare()
+        cmd_threads(a)
     elif a.cmd == "report":
         cmd_report(a)
     elif a.cmd == "rescore":
