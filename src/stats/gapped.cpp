@@ -3,7 +3,9 @@
 // cells whose best path starts at the same aligned pair. Above a cut-off c the
 // island peaks follow the Gumbel tail, so the number of islands per cell with
 // a peak of at least x is K e^(-lambda x): the mean excess over c gives lambda,
-// the count gives K.
+// the count gives K. At a cut-off the budget allows, the peaks are not quite in
+// their tail yet; the same islands without gaps show that bias against the
+// exact ungapped values, and the gapped values are corrected by its ratio.
 #include "stats/gapped.h"
 
 #include <algorithm>
@@ -274,7 +276,7 @@ GappedEstimate EstimateGapped(const GappedScoring& s, double lambda_u, double K_
   const int64_t bin = std::max<int64_t>(top / span, 1) * span;
   const double lu = ungapped_lambda(s.score, p);
   const double steps = std::ceil(kCutoffNats / lu / double(bin));
-  e.cutoff = int32_t(std::min(std::max(steps, 1.0), 1e6)) * int32_t(bin);
+  e.cutoff = int64_t(std::min(std::max(steps, 1.0), 1e6)) * bin;
 
   std::mt19937_64 g(seed);
   std::vector<uint8_t> a, b;

@@ -25,7 +25,7 @@ struct GappedEstimate {
   GappedStatus status;
   double lambda;
   double K;
-  int32_t cutoff;     // islands counted have a peak score >= cutoff
+  int64_t cutoff;     // islands counted have a peak score >= cutoff
   int64_t islands;    // how many did
   int32_t length;     // of each random sequence
   int32_t pairs;      // random sequence pairs aligned

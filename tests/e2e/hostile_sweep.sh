@@ -59,6 +59,7 @@ heavy trimming|gen/query.fa gen/subject.fa|-d 2 -t 1e100
 one output line|gen/query.fa gen/subject.fa|-d 4 -O 1
 selected last chunk|gen/query.fa gen/subject.fa|-d 2 -S 4 -s 45
 gapped statistics|gen/query.fa gen/subject.fa|-d 2 -g
+gapped statistics, huge costs|gen/query.fa gen/subject.fa|-d 2 -g -C 50000,-100000 -G -100000,-100000
 contained alignments culled, self|gen/self.fa|-d 5 -u
 gapped and unique|gen/query.fa gen/subject.fa|-d 1 -g -u
 CASES
