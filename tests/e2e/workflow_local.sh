@@ -186,6 +186,20 @@ expect_status 0
 expect_stderr_has "Nothing to be done"
 end_case
 
+begin_case "genome file names are quoted for the shell"
+mkdir -p odd/in
+cp gen/g1.fa "odd/in/g 1.fa"
+cp gen/g2.fa 'odd/in/g$(touch PWNED)2.fa'
+printf 'kelp: %s\nthreads: 1\ngenomes:\n  queries: [%s]\n  dotplot: false\n' "$KELP" "$PWD/odd/in" \
+  >odd/config.yaml
+smk odd --configfile config.yaml
+expect_status 0
+[ -e odd/PWNED ] && _lib_problems+=("a file name ran a command")
+"$KELP" -d 2 gen/g1.fa gen/g2.fa </dev/null >single 2>/dev/null
+cmp -s 'odd/results/pairs/g 1_vs_g$(touch PWNED)2.blast.tsv' single ||
+  _lib_problems+=("the pair's results differ")
+end_case
+
 begin_case "an empty genome list stops the workflow"
 mkdir -p empty/none
 printf 'kelp: %s\ngenomes:\n  queries: [%s]\n' "$KELP" "$PWD/empty/none" >empty/config.yaml
