@@ -5,7 +5,7 @@ set -u
 kelp=$1
 sys_py=/usr/bin/python3
 if ! "$sys_py" -c 'import Bio.SearchIO' 2>/dev/null; then
-  echo "SKIP: Biopython (python3-biopython) is not installed for $sys_py"; exit 0
+  echo "SKIP: Biopython (python3-biopython) is not installed for $sys_py"; exit 77
 fi
 py=$(command -v python3 || echo "$sys_py")
 tmp=$(mktemp -d)
