@@ -18,7 +18,9 @@ namespace {
 constexpr double kSide = 1000;
 constexpr double kMinSide = 200;
 constexpr int kLeft = 72, kTop = 40, kRight = 20, kBottom = 48;
-constexpr double kCharWidth = 6.5;  // rough width of an 11-pixel sans-serif character
+constexpr double kCharWidth = 6.5;        // rough width of an 11-pixel sans-serif character
+constexpr double kTitleCharWidth = 7.5;   // and of a 13-pixel one
+constexpr int64_t kLegendWidth = 340;
 const char* const kForward = "#c81e1e";
 const char* const kReverse = "#1e50c8";
 
@@ -257,13 +259,18 @@ void write_dotplot(FILE* out, const MA* head, int32_t limit) {
   std::sort(marks.begin(), marks.end());
   marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
 
-  const int64_t width = kLeft + x.pixels + kRight, height = kTop + y.pixels + kBottom;
+  const char* file2 = gp_filename[gp_nbfiles == 2 ? 1 : 0];
+  // A narrow frame still leaves room for the title and the legend.
+  const double title_width =
+      double(std::strlen(gp_filename[0]) + std::strlen(file2) + 18) * kTitleCharWidth;
+  const int64_t width = std::max<int64_t>({kLeft + x.pixels + kRight, kLegendWidth,
+                                           int64_t(std::ceil(title_width)) + 2 * kRight});
+  const int64_t height = kTop + y.pixels + kBottom;
   std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", out);
   std::fprintf(out,
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%lld\" height=\"%lld\" "
                "viewBox=\"0 0 %lld %lld\" font-family=\"sans-serif\" font-size=\"11\">\n",
                (long long)width, (long long)height, (long long)width, (long long)height);
-  const char* file2 = gp_filename[gp_nbfiles == 2 ? 1 : 0];
   std::fputs("<title>", out);
   xml_text(out, gp_filename[0], std::strlen(gp_filename[0]));
   std::fputs(" against ", out);
