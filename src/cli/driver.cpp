@@ -176,7 +176,7 @@ static void fold_counters(Feature* into, Feature* from) {
       &Feature::ticks_post,   &Feature::keys_removed,     &Feature::single_hits,
       &Feature::single_hit_tests, &Feature::single_hit_extensions, &Feature::aligns_tested,
       &Feature::chains_built, &Feature::aligns_detected,  &Feature::grouping_tests,
-      &Feature::aligns_postprocessed, &Feature::aligns_linked};
+      &Feature::aligns_postprocessed, &Feature::aligns_linked, &Feature::aligns_contained};
   for (uint32_t Feature::*field : fields) {
     into->*field += from->*field;
     from->*field = 0;

@@ -50,6 +50,20 @@ grep -A1 '# align. postpros' unique.err | grep -c '# align. contained' | grep -q
   _lib_problems+=("counter misplaced")
 end_case
 
+begin_case "counted over every query chunk, with any thread count"
+# The query three times as three chunks: each meets the same contained ones.
+for name in q1 q2 q3; do sed "s/^>q\$/>$name/" query.fa; done >three.fa
+kelp_run -u -P 1 -d 2 three.fa subject.fa
+cp .lib/out three.p1
+want=$((3 * dropped))
+for threads in 1 8; do
+  kelp_run -u -P "$threads" -d 2 three.fa subject.fa
+  cmp -s three.p1 .lib/out || _lib_problems+=("-P $threads: other results")
+  got=$(sed -n 's/^  # align\. contained =.*total: *\([0-9]*\) $/\1/p' .lib/err | head -n 1)
+  [ "$got" = "$want" ] || _lib_problems+=("-P $threads: counter ${got:-missing}, want $want")
+done
+end_case
+
 begin_case "--unique is -u"
 kelp_run --unique -d 2 query.fa subject.fa
 expect_stdout unique.d2
