@@ -53,6 +53,12 @@ GAPVEC_FN uint32_t below_bits(const __m128i* v, __m128i floor) {
   return (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(a, b));
 }
 
+// The outermost live lane of each side, as the bits of the trimming words;
+// the anchor (side A's lane 0) is never trimmed.
+GAPVEC_FN uint32_t edge_bits(int kA, int kB) {
+  return (kA > 1 ? 1u << (kA - 1) : 0u) | (kB > 0 ? 1u << (kB + 15) : 0u);
+}
+
 // Gap run along a side: X[j] = max over i <= j of X[i] + (j - i) * ge, by
 // shifts of 1, 2, 4 (and 8) lanes. ge <= 0, so saturating at each step gives
 // the value of saturating once. first[s] holds 2^s * ge, with -32768 in the
@@ -144,7 +150,8 @@ __attribute__((target(GAPVEC_TARGET))) int32_t lanes(const GapCall& c) {
     for (int p = 0; p < PB; ++p) selfB[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(fb + 8 * p));
   }
 
-  uint32_t prevA = below_bits<PA>(mtA, FLOOR), prevB = below_bits<PB>(mtB, FLOOR);
+  uint32_t prev = below_bits<PA>(mtA, FLOOR) | below_bits<PB>(mtB, FLOOR) << 16;
+  uint32_t edge = edge_bits(kA, kB);
   for (int32_t r = 1; r <= c.lenS; ++r) {
     // Match state: side A pairs the longer region's letters r - 1 + j with
     // the shorter one's r - 1, side B the longer's r - 1 with the shorter's
@@ -169,17 +176,21 @@ __attribute__((target(GAPVEC_TARGET))) int32_t lanes(const GapCall& c) {
 
     // Trimming: a lane below the floor in this row and the previous one,
     // whose cell exists in this row, dies when every lane outside it is
-    // dead. Rows that kill nothing (most) skip the update.
-    const uint32_t nowA = below_bits<PA>(mcA, FLOOR), nowB = below_bits<PB>(mcB, FLOOR);
-    const int32_t cntA = c.lenL - r + 1, cntB = c.lenS - r;
-    const uint32_t belA = nowA & prevA & (cntA >= 16 ? 0xFFFFu : (1u << cntA) - 1);
-    const uint32_t belB = nowB & prevB & (cntB >= 16 ? 0xFFFFu : (1u << cntB) - 1);
-    prevA = nowA;
-    prevB = nowB;
-    if (((kA > 1) & (belA >> (kA - 1))) | ((kB > 0) & (belB >> ((kB - 1) & 31)))) {
-      const uint32_t lowB = ~belB & ((1u << kB) - 1);
+    // dead. Rows that kill nothing (most) skip the update. Side A's lanes
+    // are bits 0-15 of these words, side B's bits 16-31.
+    const uint32_t now = below_bits<PA>(mcA, FLOOR) | below_bits<PB>(mcB, FLOOR) << 16;
+    uint32_t exist = ~0u;
+    if (r + 16 > c.lenS) {  // the last rows: cells beyond a region's end
+      const int32_t cntA = c.lenL - r + 1, cntB = c.lenS - r;
+      exist = (cntA >= 16 ? 0xFFFFu : (1u << cntA) - 1) | ((1u << cntB) - 1) << 16;
+    }
+    const uint32_t below = now & prev & exist;
+    prev = now;
+    if (below & edge) {
+      const uint32_t lowB = ~(below >> 16) & ((1u << kB) - 1);
       kB = lowB ? 32 - __builtin_clz(lowB) : 0;
-      kA = 32 - __builtin_clz((~belA & ((1u << kA) - 1)) | 1u);  // the anchor stays
+      kA = 32 - __builtin_clz((~below & ((1u << kA) - 1)) | 1u);  // the anchor stays
+      edge = edge_bits(kA, kB);
       for (int p = 0; p < PA; ++p) {
         capA[p] = alive(kA, p);
         mcA[p] = _mm_min_epi16(mcA[p], capA[p]);
