@@ -4,7 +4,7 @@
 set -u
 kelp=$1
 if ! command -v bedtools >/dev/null 2>&1; then
-  echo "SKIP: bedtools is not installed"; exit 0
+  echo "SKIP: bedtools is not installed"; exit 77
 fi
 py=$(command -v python3 || echo /usr/bin/python3)
 tmp=$(mktemp -d)
