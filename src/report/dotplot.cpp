@@ -246,6 +246,7 @@ void write_dotplot(FILE* out, const MA* head, int32_t limit) {
   std::vector<Mark> marks;
   int32_t written = 0;
   for (const MA* ma = head; ma && written < limit; ma = ma->next, ++written) {
+    if (ma->query_chunk < x.first || ma->query_chunk >= x.first + x.count) continue;
     const int32_t Q = q.chunksize[ma->query_chunk];
     const int64_t qa = ma->reverse ? Q - ma->start1 : ma->start1;
     const int64_t qb = ma->reverse ? Q - ma->end1 : ma->end1;
