@@ -266,8 +266,8 @@ def memory_mb(largest_chunk, first_letters, second_letters, weights, strands=2, 
     the compressed list of occurrences; the letters are held once for each
     file and once more for the reverse complement of the first. Doubling the index covers the
     scanner's diagonal tables and the alignments found (measured: 49 bytes
-    per letter of the largest chunk with the two default seeds, 340 MiB on
-    the two Klebsiella genomes, where this gives 430). `searches` counts
+    per letter of the largest chunk with the two default seeds, 317 MiB on
+    the two Klebsiella genomes at -P 4, where this gives 430). `searches` counts
     query chunks searched at the same time."""
     per_seed = [3 * 4 * 2 ** w + 2 * 4 * (largest_chunk + 1) for w in weights]
     index = sum(per_seed) * strands * searches
