@@ -113,7 +113,7 @@ EOF
 
 begin_case "sharded run through sbatch: the gather is one run over the pair"
 "$KELP" -d 5 gen/query.fa gen/subject.fa </dev/null >single.psl 2>/dev/null
-timeout 300 snakemake -s "$workflow/Snakefile" --profile "$workflow/profiles/slurm" \
+timeout 120 snakemake -s "$workflow/Snakefile" --profile "$workflow/profiles/slurm" \
   --configfile config.yaml --latency-wait 5 \
   </dev/null >.lib/out 2>.lib/err
 _lib_status=$?
