@@ -2,7 +2,7 @@
 # Benchmarks of kelp against its peers (blastn, LAST, lastz, minimap2).
 #
 #   bash bench/run.sh            everything: runs, sweep, reference check, tables
-#   bash bench/run.sh run|sweep|ref|report|prepare [options of bench.py]
+#   bash bench/run.sh run|sweep|stats|ref|report|prepare [options of bench.py]
 #
 # KELP=path selects the kelp binary (default build/kelp, which make bench
 # builds first). Peers missing from PATH are installed with apt-get (root).
