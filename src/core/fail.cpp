@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <unistd.h>
 
 void flush_all() { std::fflush(nullptr); }
@@ -32,6 +33,18 @@ void* xmalloc(size_t bytes, const char* variable, const char* function) {
   void* p = std::malloc(bytes ? bytes : 1);
   if (!p) fail_allocation(variable, function);
   return p;
+}
+
+void* xmalloc_random_access(size_t bytes, const char* variable, const char* function) {
+#ifdef MADV_HUGEPAGE
+  constexpr size_t kHuge = size_t(2) << 20;
+  void* p = nullptr;
+  if (bytes >= kHuge && posix_memalign(&p, kHuge, bytes) == 0) {
+    madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  return xmalloc(bytes, variable, function);
 }
 
 void* xcalloc(size_t count, size_t size, const char* variable, const char* function) {

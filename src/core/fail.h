@@ -23,6 +23,10 @@ extern bool gv_exit_throws;
 // malloc that ends the process with the allocation message on failure.
 void* xmalloc(size_t bytes, const char* variable, const char* function);
 void* xcalloc(size_t count, size_t size, const char* variable, const char* function);
+// xmalloc for a large area read at random (the scanner's tables and key
+// index): on 2 MiB pages where the system grants them, so that a read
+// costs fewer address translations.  Freed with free().
+void* xmalloc_random_access(size_t bytes, const char* variable, const char* function);
 
 // "* Warning : "<text>" \n" on standard error.
 void warning(const char* text);

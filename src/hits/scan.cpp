@@ -99,6 +99,14 @@ void add_ticks(Feature* f, uint32_t* sum) {
   f->clock_stamp = t;
 }
 
+// A zeroed diagonal table.
+uint32_t* diagonal_table(uint64_t slots, const char* variable) {
+  const size_t bytes = (size_t)slots * sizeof(uint32_t);
+  void* p = xmalloc_random_access(bytes, variable, "errmessage()");
+  std::memset(p, 0, bytes);
+  return static_cast<uint32_t*>(p);
+}
+
 void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
   // The head node of an earlier scan of this worker is empty again: reuse it.
   if (!f->tl_head) f->tl_head = CreateTupleList();
@@ -120,10 +128,8 @@ void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
   while ((int64_t)slots <= need) slots <<= 1;
   st->slots = slots;
   st->mask = slots - 1;
-  st->pos_tab = static_cast<uint32_t*>(
-      xcalloc(slots, sizeof(uint32_t), "last_tuple_pos_with_diag", "errmessage()"));
-  st->ptr_tab = static_cast<uint32_t*>(
-      xcalloc(slots, sizeof(uint32_t), "last_tuple_ptr_with_diag", "errmessage()"));
+  st->pos_tab = diagonal_table(slots, "last_tuple_pos_with_diag");
+  st->ptr_tab = diagonal_table(slots, "last_tuple_ptr_with_diag");
   ChainPoolSetScratch(f);
   for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
   add_ticks(f, &f->ticks_index);
