@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <numeric>
 #include <random>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -253,7 +256,7 @@ GappedStatus GappedScoringStatus(const GappedScoring& s) {
 }
 
 GappedEstimate EstimateGapped(const GappedScoring& s, double lambda_u, double K_u,
-                              int32_t length, int32_t pairs, uint64_t seed) {
+                              int32_t length, int32_t pairs, uint64_t seed, int32_t threads) {
   const auto t0 = std::chrono::steady_clock::now();
   GappedEstimate e{};
   e.length = length;
@@ -278,14 +281,43 @@ GappedEstimate EstimateGapped(const GappedScoring& s, double lambda_u, double K_
   const double steps = std::ceil(kCutoffNats / lu / double(bin));
   e.cutoff = int64_t(std::min(std::max(steps, 1.0), 1e6)) * bin;
 
+  // The sequences come from one generator in pair order; the pairs are then
+  // aligned on up to `threads` threads, each filling only its own tallies.
   std::mt19937_64 g(seed);
-  std::vector<uint8_t> a, b;
+  const size_t n = size_t(pairs > 0 ? pairs : 0);
+  std::vector<std::vector<uint8_t>> a(n), b(n);
+  for (size_t k = 0; k < n; ++k) {
+    random_sequence(g, s.query, length, a[k]);
+    random_sequence(g, s.subject, length, b[k]);
+  }
+  std::vector<Tally> gapped_of(n), ungapped_of(n);
+  const size_t lanes = std::clamp<size_t>(size_t(threads > 0 ? threads : 1), 1, n ? n : 1);
+  auto lane = [&](size_t first) {
+    for (size_t k = first; k < n; k += lanes) {
+      align_islands(s, a[k], b[k], e.cutoff, bin, &gapped_of[k]);
+      align_islands_ungapped(s, a[k], b[k], e.cutoff, bin, &ungapped_of[k]);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < lanes; ++t) {
+    try {
+      helpers.emplace_back(lane, t);
+    } catch (const std::system_error&) {
+      fail_thread();
+    }
+  }
+  lane(0);
+  for (std::thread& t : helpers) t.join();
+  // Every sum is of integers: the totals do not depend on the lanes.
   Tally gapped, ungapped;
-  for (int32_t k = 0; k < pairs; ++k) {
-    random_sequence(g, s.query, length, a);
-    random_sequence(g, s.subject, length, b);
-    align_islands(s, a, b, e.cutoff, bin, &gapped);
-    align_islands_ungapped(s, a, b, e.cutoff, bin, &ungapped);
+  for (size_t k = 0; k < n; ++k) {
+    for (auto [to, from] : {std::pair{&gapped, &gapped_of[k]}, std::pair{&ungapped, &ungapped_of[k]}}) {
+      to->count += from->count;
+      to->bins += from->bins;
+      to->len1 += from->len1;
+      to->len2 += from->len2;
+      to->linear = to->linear || from->linear;
+    }
   }
   e.islands = gapped.count;
   e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -313,8 +345,9 @@ namespace {
 // The seed of the run's estimate: fixed, so that a run's statistics depend
 // only on its inputs and options.
 constexpr uint64_t kRunSeed = 20010115;
-// 3 pairs of 4000 letters: 48 million cells, well under a second here, and
-// tens of thousands of islands for the built-in scoring sets.
+// 3 pairs of 4000 letters: 48 million cells, about a second of processor
+// time, and thousands to tens of thousands of islands for the built-in
+// scoring sets.
 constexpr int32_t kRunLength = 4000;
 constexpr int32_t kRunPairs = 3;
 
@@ -359,7 +392,7 @@ void computeGappedParameters() {
   if (scoring != GappedStatus::ok) fail_gapped(scoring);
   const double lambda_u = computeLambda(gp_pair_probabilities);
   gv_gapped = EstimateGapped(s, lambda_u, computeK(gp_pair_probabilities, lambda_u), kRunLength,
-                             kRunPairs, kRunSeed);
+                             kRunPairs, kRunSeed, gp_threads);
   if (gv_gapped.status != GappedStatus::ok) fail_gapped(gv_gapped.status);
   gp_lambda = gv_gapped.lambda;
   gp_k = gv_gapped.K;

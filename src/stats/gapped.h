@@ -39,11 +39,11 @@ constexpr int64_t kMinIslands = 200;
 // ok, or why no estimate can be made for this scoring at all.
 GappedStatus GappedScoringStatus(const GappedScoring& s);
 // The estimate on `pairs` pairs of random sequences of `length` letters,
-// drawn from a generator started at `seed` (the same arguments always give
-// the same values), corrected by the exact ungapped lambda_u and K_u of the
-// same scoring.
+// drawn from a generator started at `seed` (the same arguments give the same
+// values, whatever the number of threads the pairs are aligned on), corrected
+// by the exact ungapped lambda_u and K_u of the same scoring.
 GappedEstimate EstimateGapped(const GappedScoring& s, double lambda_u, double K_u,
-                              int32_t length, int32_t pairs, uint64_t seed);
+                              int32_t length, int32_t pairs, uint64_t seed, int32_t threads = 1);
 
 // The run's estimate: scoring from gp_substitution, gp_gap_open,
 // gp_gap_extend and gp_composition; stores lambda and K in gp_lambda and

@@ -26,12 +26,16 @@ awk -v l="$lambda" -v k="$K" 'BEGIN { exit !(l > 0.1 && l < 0.177582 && k > 0 &&
   _lib_problems+=("lambda $lambda, K $K")
 end_case
 
-begin_case "the estimate is the same at every run"
+begin_case "the estimate is the same at every run, whatever the thread count"
 kelp_run -g -d 3 -S 1 q.fa
 first=$(gapped_line | sed 's/, [0-9.]*s)$//')
 kelp_run -g -d 3 -S 1 q.fa
 [ "$first" = "$(gapped_line | sed 's/, [0-9.]*s)$//')" ] || _lib_problems+=("other values")
 [ -n "$first" ] || _lib_problems+=("no estimate")
+for threads in 1 2 8; do
+  kelp_run -g -P "$threads" -d 3 -S 1 q.fa
+  [ "$first" = "$(gapped_line | sed 's/, [0-9.]*s)$//')" ] || _lib_problems+=("other values at -P $threads")
+done
 end_case
 
 # Published gapped values of blastn for these scorings on an even

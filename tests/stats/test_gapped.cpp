@@ -81,6 +81,14 @@ TEST(GappedEstimate, SameSeedSameValues) {
   EXPECT_EQ(a.K, b.K);
   EXPECT_EQ(a.islands, b.islands);
   EXPECT_NE(a.islands, c.islands);
+  // The pairs aligned on several threads give the very same values.
+  for (int32_t threads : {2, 3, 8}) {
+    const GappedEstimate t = EstimateGapped(s, x.lambda, x.K, 1000, 3, 99, threads);
+    const GappedEstimate one = EstimateGapped(s, x.lambda, x.K, 1000, 3, 99, 1);
+    EXPECT_EQ(t.lambda, one.lambda) << threads;
+    EXPECT_EQ(t.K, one.K) << threads;
+    EXPECT_EQ(t.islands, one.islands) << threads;
+  }
 }
 
 TEST(GappedEstimate, RefusedCases) {
