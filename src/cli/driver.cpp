@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "group/regroup.h"
 #include "hits/handover.h"
 #include "hits/scan.h"
+#include "index/subject.h"
 #include "report/output.h"
 #include "report/sort.h"
 #include "report/unique.h"
@@ -79,7 +81,7 @@ static void start_worker(Feature* ctx) {
 }
 
 static void prepare_context(Feature* ctx, const uint8_t* query, int32_t len, int32_t strand,
-                            int32_t chunk, int32_t threshold) {
+                            int32_t chunk, int32_t threshold, const SubjectIndex* index) {
   ctx->ma_head = nullptr;
   ctx->ma_tail = nullptr;
   ctx->scan_pos = 0;
@@ -91,9 +93,31 @@ static void prepare_context(Feature* ctx, const uint8_t* query, int32_t len, int
   ctx->query_length = len;
   ctx->strand = strand;
   ctx->query_chunk = chunk;
+  ctx->subject_index = index;
 }
 
 static std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
+
+// Query chunks much shorter than the subject may be searched by their seed
+// hits (the cost rule of hits/stream decides per chunk and strand), which
+// needs the subject index. Building it costs about one scan of the subject,
+// so it is built only when at least two such chunks would otherwise scan
+// a million subject letters or more in all. It is built when the first of
+// them is claimed, after the longer chunks before it, so that it adds
+// nothing to their memory when a single pair searches the chunks.
+static bool stream_candidate(int32_t len) {
+  return gp_hit_path == 2 || 4 * (int64_t)len <= (int64_t)gv_seq[1].size;
+}
+
+static bool subject_index_pays() {
+  const bool assemble = gp_nbfiles == 2 || gv_seq[0].nbchunks >= 2;
+  if (!assemble || gp_hit_path == 1) return false;
+  if (gp_hit_path == 2) return true;
+  int64_t candidates = 0;
+  for (int32_t c = chunk_next; c < chunk_end; ++c)
+    candidates += stream_candidate(gv_seq[0].chunksize[c]);
+  return candidates >= 2 && candidates * (int64_t)gv_seq[1].size >= ((int64_t)1 << 20);
+}
 
 namespace {
 
@@ -107,17 +131,27 @@ struct ChunkPlan {
   CommitTurn turn[2];              // per strand
   std::vector<int32_t> after;      // the chunk searched after each one
   bool inline_strands = false;     // one thread: the strands one after the other
+  bool index_subject = false;      // build the subject index at the first candidate
 };
 ChunkPlan* plan = nullptr;
 
-// The next chunk to search, or -1.  Chunks too short to index are refused
-// here, under the lock, so their warnings come in chunk order.
-int32_t claim_chunk() {
+// The next chunk to search, or -1, with the subject index it may use.
+// Chunks too short to index are refused here, under the lock, so their
+// warnings come in chunk order; the index is built here too, so that the
+// chunks that use it do not depend on how the pairs are scheduled.
+int32_t claim_chunk(const SubjectIndex** index) {
   const SeqData& s1 = gv_seq[0];
   std::lock_guard<std::mutex> guard(plan->claim_lock);
   while (chunk_next < chunk_end) {
     const int32_t c = chunk_next++;
-    if (s1.chunksize[c] >= gp_span_min) return c;
+    if (s1.chunksize[c] >= gp_span_min) {
+      if (plan->index_subject && !gv_subject_index && stream_candidate(s1.chunksize[c])) {
+        gv_subject_index = BuildSubjectIndex(gv_seq[1]);
+        gv_subject_index_bytes = gv_subject_index->bytes;
+      }
+      *index = gv_subject_index;
+      return c;
+    }
     if (gp_nbs != 0)
       FatalArgumentError("selected query chunk ", quoted(gp_filename[0]).c_str(),
                          " is too small to be indexed, please change the seed with the -p ##-# "
@@ -136,15 +170,16 @@ void ProcessChunks(int pair) {
   Feature* fwd = plan->contexts[2 * pair];
   Feature* rev = plan->contexts[2 * pair + 1];
   const SeqData& s1 = gv_seq[0];
-  for (int32_t c; (c = claim_chunk()) >= 0;) {
+  const SubjectIndex* index = nullptr;
+  for (int32_t c; (c = claim_chunk(&index)) >= 0;) {
     const int32_t len = s1.chunksize[c];
     const int32_t start = s1.chunkstart[c];
     const double m = gp_nbs != 0 ? (double)len : (double)s1.size;
     const double n = (double)gv_seq[1].size;
     const int32_t thr = computeScoreThreshold(gp_k, gp_lambda, m, n, gp_expectation);
 
-    if (gp_reverse != 1) prepare_context(fwd, s1.data + start, len, 0, c, thr);
-    if (gp_reverse != 0) prepare_context(rev, gv_data_rev + start, len, 1, c, thr);
+    if (gp_reverse != 1) prepare_context(fwd, s1.data + start, len, 0, c, thr, index);
+    if (gp_reverse != 0) prepare_context(rev, gv_data_rev + start, len, 1, c, thr, index);
     if (plan->inline_strands || gp_reverse != 2) {
       if (gp_reverse != 1) StrandWorker(fwd);
       if (gp_reverse != 0) StrandWorker(rev);
@@ -195,6 +230,7 @@ static void run_chunks() {
   const int32_t chaining = gp_threads == 1 ? 0 : std::max(0, gp_threads - pairs * strands);
   plan = new ChunkPlan();
   plan->inline_strands = gp_threads == 1;
+  plan->index_subject = subject_index_pays();
   plan->heads.assign(gv_seq[0].nbchunks, nullptr);
   plan->tails.assign(gv_seq[0].nbchunks, nullptr);
   // The turn skips the chunks too short to search.
@@ -268,6 +304,10 @@ static void read_files() {
 }
 
 int RunDriver() {
+  // A test switch rather than an option: it forces either search path, for
+  // the cases that prove the two give the same bytes.
+  if (const char* path = std::getenv("KELP_HIT_PATH"))
+    gp_hit_path = std::strcmp(path, "scan") == 0 ? 1 : std::strcmp(path, "stream") == 0 ? 2 : 0;
   // 1. Chaining tolerances.
   gp_rho = waiting_time_distrib_2(1.0 - gp_mutations_fraction, gp_seed_weight[0] / 2,
                                   gp_alpha_fraction);
@@ -322,6 +362,8 @@ int RunDriver() {
   for (Feature*& slot : gv_contexts) InitFeature(&slot);
   // 12.
   run_chunks();
+  FreeSubjectIndex(gv_subject_index);
+  gv_subject_index = nullptr;
   // 13.
   if (gp_sort_mode == 4 || gp_sort_mode == 6 || gp_sort_mode == 8)
     radix_sort_MA(&gv_ma_head, &gv_ma_tail, 1073741824u, 1);

@@ -8,6 +8,7 @@
 #include "core/params.h"
 #include "core/rundata.h"
 #include "stats/gapped.h"
+#include "index/subject.h"
 
 namespace {
 
@@ -131,6 +132,9 @@ void PrintParameters() {
                  "%ld random pairs of %ld bp, %.2fs)\n",
                  gv_gapped.lambda, gv_gapped.K, (long)gv_gapped.islands, (long)gv_gapped.cutoff,
                  (long)gv_gapped.pairs, (long)gv_gapped.length, gv_gapped.seconds);
+  if (gv_subject_index_bytes)
+    std::fprintf(stderr, "  subject index memory = %ld KiB\n",
+                 (long)((gv_subject_index_bytes + 1023) / 1024));
 }
 
 void PrintStatistics() {

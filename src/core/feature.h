@@ -7,6 +7,7 @@
 #include "core/records.h"
 
 struct CommitTurn;
+struct SubjectIndex;
 
 struct Feature {
   const uint8_t* query = nullptr;
@@ -57,4 +58,7 @@ struct Feature {
   CommitTurn* turn = nullptr;
   // Scan-private state of the scanners (diagonal tables etc.).
   void* scan_state = nullptr;
+  // Index of the subject for searching the chunk by its seed hits, or null;
+  // set by the driver before the worker starts.
+  const SubjectIndex* subject_index = nullptr;
 };

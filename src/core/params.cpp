@@ -44,6 +44,7 @@ double gp_indels_fraction = 0.08;
 double gp_alpha_fraction = 0.05;
 int32_t gp_hitcriterion = 2;
 int32_t gp_threads = 1;
+int32_t gp_hit_path = 0;
 int32_t gp_win_min = 64;
 int32_t gp_win_max = 65536;
 double gp_window = 16.0;

@@ -33,8 +33,10 @@
 #include "hits/chain.h"
 #include "hits/handover.h"
 #include "hits/records.h"
+#include "hits/stream.h"
 #include "index/keylist.h"
 #include "index/seeds.h"
+#include "index/subject.h"
 
 int32_t* gv_delta_shift = nullptr;
 
@@ -107,7 +109,10 @@ uint32_t* diagonal_table(uint64_t slots, const char* variable) {
   return static_cast<uint32_t*>(p);
 }
 
-void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
+// With `stream`, the chunk's hits may come from the subject index instead
+// (PrepareHitStream decides); true when they do, and no key index is built.
+bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
+                HitStream* stream = nullptr, int64_t subject_total = 0) {
   // The head node of an earlier scan of this worker is empty again: reuse it.
   if (!f->tl_head) f->tl_head = CreateTupleList();
   f->tl_head->next = nullptr;
@@ -119,7 +124,10 @@ void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
   f->scan_state = st;
   st->seq1 = seq1;
   st->L1 = L1;
-  for (int32_t s = 0; s < gp_seed_count; ++s) {
+  const bool streamed =
+      stream && PrepareHitStream(seq1, L1, f->subject_index, subject_total, stream);
+  if (streamed) f->keys_removed += stream->removed;
+  for (int32_t s = 0; s < gp_seed_count && !streamed; ++s) {
     size_t first_size = 0, list_size = 0;
     CreateKeyList(seq1, L1, s, &st->first[s], &first_size, &st->listcompress[s], &list_size, f);
   }
@@ -133,6 +141,7 @@ void start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset) {
   ChainPoolSetScratch(f);
   for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
   add_ticks(f, &f->ticks_index);
+  return streamed;
 }
 
 void settle(ScanState* st, Feature* f, bool all);
@@ -526,6 +535,49 @@ void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total)
   }
 }
 
+// Hand-overs of the positions before `limit` that the stream has not
+// reached yet. With no chain pending, a hand-over takes no chain, and its
+// settling of earlier batches may come later: only the single-hit test
+// reads what the commits change, and it does so after a hand-over that
+// waits for every batch, so with -c 1 nothing may be in flight either.
+// Such a hand-over would then only write progress dots, which depend on
+// the furthest position alone: those positions are passed in one step.
+void stream_handovers(ScanState* st, Feature* f, int64_t* next, int64_t limit, int64_t base,
+                      int64_t total) {
+  while (*next < limit) {
+    if (!f->tl_head->next && (gp_hitcriterion != 1 || !st->inflight)) {
+      const int64_t last = (limit - 1) / kHandOver * kHandOver;
+      ProgressDots(base + last, total, f);
+      *next = last + kHandOver;
+      return;
+    }
+    hand_over(st, f, (int32_t)*next, base + *next, total);
+    *next += kHandOver;
+  }
+}
+
+// The hits of the stream inside the current sequence-2 chunk (which starts
+// at `base` in the subject), in scan order, with the scan's hand-overs:
+// everything downstream of the scanner sees what scan_chunk would give it.
+void stream_chunk(ScanState* st, Feature* f, HitStream* hs, int64_t base, int64_t total) {
+  st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
+  const int64_t end = base + st->L2;
+  int64_t next = 0;
+  int64_t at;
+  int seed;
+  int32_t q;
+  while (HitStreamPeek(hs, &at, &seed, &q) && at < end) {
+    const int32_t p = (int32_t)(at - base);
+    stream_handovers(st, f, &next, p, base, total);
+    f->scan_pos = p;
+    const int32_t span = gp_seed_span[seed];
+    process_hit<Variant::kAssemble>(st, f, p, p + span, q, span);
+    f->single_hits += 1;
+    HitStreamPop(hs);
+  }
+  stream_handovers(st, f, &next, st->L2, base, total);
+}
+
 void end_chunk(ScanState* st, Feature* f, int64_t progress, int64_t total) {
   ProgressDots(progress, total, f);
   add_ticks(f, &f->ticks_scan);
@@ -568,7 +620,8 @@ void initialise_deltashift() {
 void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int32_t total2,
               int32_t nbchunks2, char** /*chunkname2*/, const int32_t* chunksize2,
               const int32_t* chunkstart2, Feature* ctx) {
-  start_scan(ctx, seq1, L1, L1);
+  HitStream stream;
+  const bool streamed = start_scan(ctx, seq1, L1, L1, &stream, total2);
   ScanState* st = state_of(ctx);
   st->diag_used = static_cast<int32_t*>(
       xcalloc(kDiagListMax, sizeof(int32_t), "last_chunk_diag_used", "\"Assemble\"()"));
@@ -577,7 +630,10 @@ void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int32_t tot
     if (j > 0) reset_diagonals(st);
     st->seq2 = data2 + chunkstart2[j];
     st->L2 = chunksize2[j];
-    scan_chunk<Variant::kAssemble>(st, ctx, chunkstart2[j], total2);
+    if (streamed)
+      stream_chunk(st, ctx, &stream, chunkstart2[j], total2);
+    else
+      scan_chunk<Variant::kAssemble>(st, ctx, chunkstart2[j], total2);
     end_chunk(st, ctx, (int64_t)chunkstart2[j] + chunksize2[j], total2);
     ctx->subject_chunk += 1;
   }

@@ -9,6 +9,7 @@
 // per occurrence.
 #include "index/keylist.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "core/fail.h"
 #include "core/feature.h"
+#include "index/radix.h"
 #include "index/seeds.h"
 
 namespace {
@@ -39,27 +41,56 @@ SeedShape seed_shape(int s) {
   return shape;
 }
 
-// Marks the key of every word that holds base a or base b at each care
-// position. A '@' position only reads the purine/pyrimidine bit, so when a
-// and b share it the two choices give one key and are walked once: the walk
-// then costs at most one step per distinct key.
+// Calls mark(key) for the key of every word that holds base a or base b at
+// each care position. A '@' position only reads the purine/pyrimidine bit,
+// so when a and b share it the two choices give one key and are walked
+// once: the walk then costs at most one step per distinct key.
+template <class Mark>
 void exclude_words(const SeedShape& shape, int32_t pos, uint32_t key, uint32_t a, uint32_t b,
-                   int32_t* count) {
+                   const Mark& mark) {
   if (pos == shape.care) {
-    count[key] = kDropped;
+    mark(key);
     return;
   }
   if (shape.hash[pos]) {
-    exclude_words(shape, pos + 1, key * 4 + a, a, b, count);
-    if (b != a) exclude_words(shape, pos + 1, key * 4 + b, a, b, count);
+    exclude_words(shape, pos + 1, key * 4 + a, a, b, mark);
+    if (b != a) exclude_words(shape, pos + 1, key * 4 + b, a, b, mark);
   } else {
-    exclude_words(shape, pos + 1, key * 2 + (a & 1), a, b, count);
-    if ((b & 1) != (a & 1)) exclude_words(shape, pos + 1, key * 2 + (b & 1), a, b, count);
+    exclude_words(shape, pos + 1, key * 2 + (a & 1), a, b, mark);
+    if ((b & 1) != (a & 1)) exclude_words(shape, pos + 1, key * 2 + (b & 1), a, b, mark);
+  }
+}
+
+// Words of at most two distinct bases at the care positions of seed s.
+template <class Mark>
+void exclude_low_complexity(int s, const Mark& mark) {
+  const int32_t weight = gp_seed_weight[s];
+  const SeedShape shape = seed_shape(s);
+  if (weight >= 12)
+    for (uint32_t b = 0; b < 4; ++b) exclude_words(shape, 0, 0, b, b, mark);
+  if (weight >= 16) {
+    static const uint32_t kPairs[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
+    for (const auto& p : kPairs) exclude_words(shape, 0, 0, p[0], p[1], mark);
   }
 }
 
 // Class of a count c: the smallest j >= 0 with c <= 2^(j+1) - 1.
 int count_class(int32_t c) { return c <= 1 ? 0 : std::bit_width((uint32_t)c) - 1; }
+
+// Keys above this count are trimmed; -1 when none is. h is the class
+// histogram of all N keys, the excluded ones as seen 0 times. The cut
+// removes the highest count classes whose keys, taken together, stay below
+// (gp_trim + 1e-32) * sqrt(N) in number.
+int64_t trim_limit(const int64_t h[32], size_t N) {
+  const double Nd = (double)N;
+  const double T = Nd * (1.0 - (gp_trim + 1e-32) / std::sqrt(Nd));
+  int64_t running = 0;
+  for (int j = 0; j < 32; ++j) {
+    running += h[j];
+    if ((double)running > T) return ((int64_t)1 << (j + 1)) - 1;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -75,14 +106,7 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
   uint32_t* keys =
       static_cast<uint32_t*>(xmalloc(((size_t)L + 1) * sizeof(uint32_t), "list", "CreateKeyList()"));
 
-  // Words of at most two distinct bases at the care positions.
-  const SeedShape shape = seed_shape(s);
-  if (weight >= 12)
-    for (uint32_t b = 0; b < 4; ++b) exclude_words(shape, 0, 0, b, b, count);
-  if (weight >= 16) {
-    static const uint32_t kPairs[6][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}};
-    for (const auto& p : kPairs) exclude_words(shape, 0, 0, p[0], p[1], count);
-  }
+  exclude_low_complexity(s, [count](uint32_t key) { count[key] = kDropped; });
 
   // Keys of every start, counted. The class histogram of the counts (all N
   // keys, the excluded ones as seen 0 times) follows the counts: a key
@@ -109,22 +133,9 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
     total += 1;
   }
 
-  // Trimming: cut the highest count classes whose keys, taken together,
-  // stay below (gp_trim + 1e-32) * sqrt(N) in number.
-  const double Nd = (double)N;
-  const double T = Nd * (1.0 - (gp_trim + 1e-32) / std::sqrt(Nd));
-  int cut = -1;
-  int64_t running = 0;
-  for (int j = 0; j < 32; ++j) {
-    running += h[j];
-    if ((double)running > T) {
-      cut = j;
-      break;
-    }
-  }
   uint32_t removed = 0;
-  const int64_t cut_count = cut >= 0 ? ((int64_t)1 << (cut + 1)) - 1 : 0;
-  if (cut >= 0 && most > cut_count) {
+  const int64_t cut_count = trim_limit(h, N);
+  if (cut_count >= 0 && most > cut_count) {
     for (size_t k = 0; k < N; ++k)
       if (count[k] > cut_count) {
         total -= count[k];
@@ -159,4 +170,68 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
   *listcompress_out = listcompress;
   *listcompress_size = 4 * ((size_t)total + 1);
   return 0;
+}
+
+std::vector<uint64_t> ExcludedKeyBits(int s) {
+  const size_t N = (size_t)1 << gp_seed_weight[s];
+  std::vector<uint64_t> bits((N + 63) / 64, 0);
+  exclude_low_complexity(s, [&bits](uint32_t key) { bits[key >> 6] |= (uint64_t)1 << (key & 63); });
+  return bits;
+}
+
+uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
+                             const std::vector<uint64_t>& excluded, SparseKeyList* out) {
+  const int32_t weight = gp_seed_weight[s];
+  const int32_t span = gp_seed_span[s];
+  const size_t N = (size_t)1 << weight;
+  out->keys.clear();
+  out->begin.clear();
+  out->q.clear();
+
+  // (key, end) pairs in start order, then grouped by key: a stable sort
+  // keeps the ends of one key increasing.
+  std::vector<uint64_t> pairs, tmp;
+  const int32_t starts = L >= span ? L - span + 1 : 0;
+  pairs.reserve((size_t)starts);
+  for (int32_t i = 0; i < starts; ++i) {
+    uint32_t key;
+    if (!seed_key(s, letters + i, &key) || key_excluded(excluded, key)) continue;
+    pairs.push_back((uint64_t)key << 32 | (uint32_t)(i + span));
+  }
+  radix_sort_field(pairs, tmp, 32, weight);
+
+  // Counts per key and their class histogram over all N keys.
+  int64_t h[32] = {};
+  h[0] = (int64_t)N;
+  int32_t most = 0;
+  for (size_t a = 0; a < pairs.size();) {
+    size_t b = a + 1;
+    while (b < pairs.size() && pairs[b] >> 32 == pairs[a] >> 32) ++b;
+    const int32_t c = (int32_t)(b - a);
+    if (c >= 2) {
+      h[0] -= 1;
+      h[count_class(c)] += 1;
+    }
+    most = std::max(most, c);
+    a = b;
+  }
+  const int64_t cut_count = trim_limit(h, N);
+  const bool trims = cut_count >= 0 && most > cut_count;
+
+  uint32_t removed = 0;
+  out->q.reserve(pairs.size());
+  for (size_t a = 0; a < pairs.size();) {
+    size_t b = a + 1;
+    while (b < pairs.size() && pairs[b] >> 32 == pairs[a] >> 32) ++b;
+    if (trims && (int64_t)(b - a) > cut_count) {
+      removed += 1;
+    } else {
+      out->keys.push_back((uint32_t)(pairs[a] >> 32));
+      out->begin.push_back((uint32_t)out->q.size());
+      for (size_t i = a; i < b; ++i) out->q.push_back((int32_t)(uint32_t)pairs[i]);
+    }
+    a = b;
+  }
+  out->begin.push_back((uint32_t)out->q.size());
+  return removed;
 }

@@ -60,6 +60,37 @@ class KeyListTest : public SeedTableTest {
     gp_trim = saved_trim;
     SeedTableTest::TearDown();
   }
+
+  // The sparse index of `letters` holds exactly the keys and occurrences
+  // of the full one, and trims as many keys.
+  void expect_sparse_agrees(const std::string& letters, int s) {
+    Feature full;
+    const Index idx = build(letters, s, &full);
+    const std::vector<uint8_t> x = codes(letters);
+    SparseKeyList sparse;
+    const uint32_t removed =
+        CreateSparseKeyList(x.data(), (int32_t)x.size(), s, ExcludedKeyBits(s), &sparse);
+    EXPECT_EQ(removed, full.keys_removed);
+    ASSERT_EQ(sparse.begin.size(), sparse.keys.size() + 1);
+    std::map<uint32_t, std::vector<int32_t>> got;
+    for (size_t g = 0; g < sparse.keys.size(); ++g) {
+      if (g > 0) {
+        EXPECT_LT(sparse.keys[g - 1], sparse.keys[g]);
+      }
+      got[sparse.keys[g]].assign(sparse.q.begin() + sparse.begin[g],
+                                 sparse.q.begin() + sparse.begin[g + 1]);
+    }
+    const size_t N = (size_t)1 << gp_seed_weight[s];
+    for (size_t k = 0; k < N; ++k) {
+      const std::vector<int32_t> want = idx.positions((uint32_t)k);
+      const auto it = got.find((uint32_t)k);
+      if (want.empty()) {
+        EXPECT_TRUE(it == got.end()) << "key " << k;
+      } else {
+        EXPECT_TRUE(it != got.end() && it->second == want) << "key " << k;
+      }
+    }
+  }
 };
 
 // Below 12 bits nothing is excluded, so every start with an indexable span
@@ -117,6 +148,12 @@ TEST_P(Exclusion, LowComplexityWordsAreNotIndexed) {
   ParsePatternOption("-p", c.pattern);
   const Index idx = build(c.word, 0, &f);
   EXPECT_EQ(idx.first[(size_t)1 << gp_seed_weight[0]], c.indexed ? 1 : 0);
+}
+
+TEST_P(Exclusion, SparseIndexExcludesTheSameWords) {
+  const ExclusionCase& c = GetParam();
+  ParsePatternOption("-p", c.pattern);
+  expect_sparse_agrees(std::string(c.word) + c.word + "ACGT" + c.word, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,6 +215,12 @@ TEST_P(Trimming, RemovesTheMostFrequentClasses) {
   EXPECT_EQ(idx.positions(5).size(), c.removed == 0 ? 8u : 0u);
 }
 
+TEST_P(Trimming, SparseIndexTrimsTheSameKeys) {
+  ParsePatternOption("-p", "##");
+  gp_trim = GetParam().trim;
+  expect_sparse_agrees("AAAACCCCCCCCC", 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Trimming,
                          ::testing::Values(TrimCase{0.0, 0, 12}, TrimCase{0.1, 0, 12},
                                            TrimCase{0.25, 0, 12}, TrimCase{0.4, 1, 4},
@@ -194,6 +237,24 @@ TEST_F(KeyListTest, DefaultTrimRemovesNothingWithTheDefaultSeeds) {
     EXPECT_GT(idx.first[1 << 18], 0);
   }
   EXPECT_EQ(f.keys_removed, 0u);
+}
+
+// Repeats, unindexable letters and low-complexity stretches under seeds of
+// every exclusion regime, with and without trimming.
+TEST_F(KeyListTest, SparseIndexAgreesOnRepeatedSequence) {
+  std::string letters = random_dna(700, 3);
+  const std::string unit = random_dna(90, 4);
+  for (int i = 0; i < 9; ++i) letters += unit + random_dna(7, 10 + i);
+  letters += std::string(40, 'A') + "ACACACACACACACACACACGTGTGTGTGTGTGT";
+  letters[120] = 'N';
+  letters[500] = 'y';
+  for (const char* pattern : {"##@#", "###-#@-##@##,###--#-#--#-###", "######-@"}) {
+    for (double trim : {0.0, 0.001, 2.0, 1e9}) {
+      ParsePatternOption("-p", pattern);
+      gp_trim = trim;
+      for (int s = 0; s < gp_seed_count; ++s) expect_sparse_agrees(letters, s);
+    }
+  }
 }
 
 }  // namespace

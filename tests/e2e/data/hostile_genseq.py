@@ -78,4 +78,5 @@ def main():
     write(os.path.join(out, "self.fa"), [("self", self_seq)])
 
 
-main()
+if __name__ == "__main__":
+    main()
