@@ -10,6 +10,9 @@ Subcommands
   stats [--jobs N]   kelp default, -g, -u and -g -u beside blastn and LAST:
                      recovery, coverage, control alignments; alignments
                      inside another one (form 5)
+  drafts [--reps N]  draft assemblies (bench/cut.py) as the first file and as
+                     the second: kelp at -P 1 and its default, blastn, LAST,
+                     minimap2
   threads [--reps N] kelp at -P 1, 4, 8 and its default beside blastn, LAST
                      and minimap2 at one and at eight threads, sets (b), (c)
   ref [--update]     forms 1 and 5 of kelp on every set against the sums of
@@ -78,7 +81,23 @@ def sets():
         for kind in CONTROL_KINDS:
             s["%s_%s" % (base, kind)] = (data(q), data(control_file(subject,
                                                                     kind)), None)
+    hs = data("Klebs_HS11286.fna")
+    for name, (count, lo, hi) in DRAFTS.items():
+        s[name] = (data(name + ".fa"), hs, None)
+        s[name + "_swap"] = (hs, data(name + ".fa"), None)
+    s["g"] = (data("Klebs_Kp1084.fna"), hs, None)
     return s
+
+
+# draft assemblies cut from Klebs_Kp1084 (bench/cut.py, seed DRAFT_SEED):
+# name -> (contigs, shortest, longest); each is searched against
+# Klebs_HS11286 as the first file and as the second, and "g" is the uncut
+# genome as the first file
+DRAFTS = {"e": (10000, 60, 300), "f": (200, 5000, 100000)}
+DRAFT_SEED = 14
+DRAFT_SETS = "e,e_swap,f,f_swap,g"
+DRAFT_KELP = [["-P", "1"], []]
+DRAFT_PEERS = ["blastn", "last", "minimap2"]
 
 
 # controls without homology: the query against the other genome written
@@ -139,6 +158,13 @@ def prepare():
                                                          "controls.py")]
                            + mode + [data(subject), dst + ".tmp"],
                            check=True)
+            os.rename(dst + ".tmp", dst)
+    for name, (count, lo, hi) in DRAFTS.items():
+        dst = data(name + ".fa")
+        if not os.path.exists(dst):
+            subprocess.run([sys.executable, os.path.join(BENCH, "cut.py"),
+                            data("Klebs_Kp1084.fna"), dst + ".tmp", str(count),
+                            str(lo), str(hi), str(DRAFT_SEED)], check=True)
             os.rename(dst + ".tmp", dst)
     # truncated subjects for the time-per-Mb figure
     seq = None
@@ -356,6 +382,18 @@ def cmd_threads(a):
             for t in (1, 8):
                 measure(tool, st, a.reps, tag="threads_t%d" % t, threads=t)
     print("\n".join(threads_table(load_results())))
+
+
+def cmd_drafts(a):
+    for st in (a.sets or DRAFT_SETS).split(","):
+        for extra in DRAFT_KELP:
+            measure("kelp", st, a.reps, extra,
+                    tag="drafts_" + ("P" + extra[1] if extra else "default"))
+        if st == "g":
+            continue
+        for tool in DRAFT_PEERS:
+            measure(tool, st, a.reps, tag="drafts")
+    print("\n".join(drafts_table(load_results())))
 
 
 def cmd_sweep(a):
@@ -751,15 +789,47 @@ def threads_table(res):
                              "%s, %d thread%s" % (TOOL_TITLES[t], n,
                                                   "s" if n > 1 else ""))
                             for t in THREAD_PEERS for n in (1, 8)]):
-            rec = res.get("%s__%s" % (st, key))
-            if not rec:
-                continue
-            _, wall, cpu, rss = search_and_index(rec)
-            rows.append("| %s | %s | %s | %.2f | %.0f | %d |" % (
-                st, label, wall, cpu, rss, rec["score"]["alignments"]))
+            rows += tool_row(res, st, key, st, label)
     if not rows:
         return []
     return ["| set | tool, threads | wall s | user+sys s | peak RSS MiB | "
+            "alignments |", "|---|---|---|---|---|---|"] + rows
+
+
+def tool_row(res, st, key, name, label):
+    """The row of one tool on one set as a list (empty when not measured):
+    set name, tool label, wall, user+sys, peak RSS, alignments."""
+    rec = res.get("%s__%s" % (st, key))
+    if not rec:
+        return []
+    _, wall, cpu, rss = search_and_index(rec)
+    return ["| %s | %s | %s | %.2f | %.0f | %d |" % (
+        name, label, wall, cpu, rss, rec["score"]["alignments"])]
+
+
+DRAFT_TITLES = {
+    "e": "10 000 contigs of 60-300 bp against Klebs_HS11286",
+    "e_swap": "Klebs_HS11286 against the 10 000 contigs",
+    "f": "200 contigs of 5-100 kb against Klebs_HS11286",
+    "f_swap": "Klebs_HS11286 against the 200 contigs",
+    "g": "Klebs_Kp1084 uncut against Klebs_HS11286",
+}
+
+
+def drafts_table(res):
+    """Draft assemblies on either side, kelp at -P 1 and its default."""
+    rows = []
+    for st in DRAFT_SETS.split(","):
+        keys = [("kelp__drafts_" + ("P" + e[1] if e else "default"),
+                 "kelp -P " + (e[1] if e else "default (%d)" % min(
+                     64, len(os.sched_getaffinity(0)))))
+                for e in DRAFT_KELP]
+        keys += [("%s__drafts" % t, TOOL_TITLES[t]) for t in DRAFT_PEERS]
+        for key, label in keys:
+            rows += tool_row(res, st, key, DRAFT_TITLES[st], label)
+    if not rows:
+        return []
+    return ["| set | tool | wall s | user+sys s | peak RSS MiB | "
             "alignments |", "|---|---|---|---|---|---|"] + rows
 
 
@@ -880,6 +950,13 @@ def cmd_report(a):
         out.append("")
         out.extend(tt)
         out.append("")
+    dt = drafts_table(res)
+    if dt:
+        out.append("### Draft assemblies as the first file and as the second "
+                   "(peers single-threaded)")
+        out.append("")
+        out.extend(dt)
+        out.append("")
     ct = contain_table(res)
     if ct:
         out.append("### Alignments whose aligned pairs all lie inside "
@@ -972,6 +1049,9 @@ def main():
     th = sub.add_parser("threads")
     th.add_argument("--reps", type=int, default=1)
     th.add_argument("--sets")
+    dr = sub.add_parser("drafts")
+    dr.add_argument("--reps", type=int, default=1)
+    dr.add_argument("--sets")
     f = sub.add_parser("ref")
     f.add_argument("--update", action="store_true")
     sub.add_parser("report")
@@ -980,7 +1060,7 @@ def main():
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
-    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "all"):
+    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "drafts", "all"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -999,6 +1079,9 @@ def main():
     elif a.cmd == "threads":
         prepare()
         cmd_threads(a)
+    elif a.cmd == "drafts":
+        prepare()
+        cmd_drafts(a)
     elif a.cmd == "report":
         cmd_report(a)
     elif a.cmd == "rescore":

@@ -13,6 +13,7 @@
 #include "hits/scan.h"
 #include "hits/stream.h"
 #include "hits_support.h"
+#include "../index/index_fixture.h"
 #include "index/keylist.h"
 #include "index/seeds.h"
 #include "index/subject.h"
@@ -24,29 +25,7 @@ using hits_test::codes;
 using hits_test::random_dna;
 using hits_test::Worker;
 
-// Subject chunks back to back, as the reader lays them out.
-struct Subject {
-  std::vector<uint8_t> letters;
-  std::vector<int32_t> sizes, starts;
-  std::vector<char*> names;
-  SeqData data;
-  explicit Subject(const std::vector<std::string>& chunks) {
-    for (const std::string& c : chunks) {
-      starts.push_back((int32_t)letters.size());
-      sizes.push_back((int32_t)c.size());
-      const std::vector<uint8_t> x = codes(c);
-      letters.insert(letters.end(), x.begin(), x.end());
-    }
-    static char name[] = "s";
-    names.assign(chunks.size(), name);
-    data.data = letters.data();
-    data.size = (int32_t)letters.size();
-    data.nbchunks = (int32_t)chunks.size();
-    data.chunkname = names.data();
-    data.chunksize = sizes.data();
-    data.chunkstart = starts.data();
-  }
-};
+using Subject = SubjectLetters;
 
 struct Hit {
   int64_t at;

@@ -45,13 +45,6 @@ Index build(const std::string& letters, int s, Feature* f) {
   return r;
 }
 
-std::string random_dna(size_t n, unsigned seed) {
-  std::mt19937 g(seed);
-  std::string s;
-  for (size_t i = 0; i < n; ++i) s += "ACGT"[g() % 4];
-  return s;
-}
-
 class KeyListTest : public SeedTableTest {
  protected:
   Feature f;

@@ -12,37 +12,7 @@
 
 namespace {
 
-struct Subject {
-  std::vector<uint8_t> letters;
-  std::vector<int32_t> sizes, starts;
-  std::vector<char*> names;
-  SeqData data;
-};
-
-Subject make_subject(const std::vector<std::string>& chunks) {
-  Subject s;
-  for (const std::string& c : chunks) {
-    s.starts.push_back((int32_t)s.letters.size());
-    s.sizes.push_back((int32_t)c.size());
-    const std::vector<uint8_t> x = codes(c);
-    s.letters.insert(s.letters.end(), x.begin(), x.end());
-  }
-  s.names.assign(chunks.size(), nullptr);
-  s.data.data = s.letters.data();
-  s.data.size = (int32_t)s.letters.size();
-  s.data.nbchunks = (int32_t)chunks.size();
-  s.data.chunkname = s.names.data();
-  s.data.chunksize = s.sizes.data();
-  s.data.chunkstart = s.starts.data();
-  return s;
-}
-
-std::string random_dna(size_t n, unsigned seed) {
-  std::mt19937 g(seed);
-  std::string s;
-  for (size_t i = 0; i < n; ++i) s += "ACGT"[g() % 4];
-  return s;
-}
+using Subject = SubjectLetters;
 
 class SubjectIndexTest : public SeedTableTest {};
 
@@ -52,7 +22,7 @@ TEST_F(SubjectIndexTest, HoldsEveryIndexedWindowOfEveryChunk) {
   c0.replace(100, 30, std::string(30, 'G'));  // excluded for the 18- and 12-bit seeds
   c0[700] = 'N';
   c2[10] = 'r';
-  const Subject sub = make_subject({c0, c1, "ACGTA", c2});
+  const Subject sub({c0, c1, "ACGTA", c2});
   SubjectIndex* index = BuildSubjectIndex(sub.data);
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->seeds, 3);
@@ -85,7 +55,7 @@ TEST_F(SubjectIndexTest, HoldsEveryIndexedWindowOfEveryChunk) {
 // The memory stays below that of a key index over the subject's letters
 // (three tables of 2^weight integers and one per letter, for each seed).
 TEST_F(SubjectIndexTest, MemoryWithinTheKeyIndexBound) {
-  const Subject sub = make_subject({random_dna(200000, 5), random_dna(70000, 6)});
+  const Subject sub({random_dna(200000, 5), random_dna(70000, 6)});
   SubjectIndex* index = BuildSubjectIndex(sub.data);
   size_t bound = 0;
   for (int s = 0; s < gp_seed_count; ++s)
