@@ -17,15 +17,14 @@ constexpr uint64_t kWindowHits = (uint64_t)1 << 19;
 
 }  // namespace
 
-// Cost rule. A scan computes every seed's key at every subject position;
-// the stream pays, per hit, for placing it into scan order. Hits cost the
-// same downstream on both paths, so the stream is taken when
-//   hits * kHitCost <= subject letters * seeds,
-// kHitCost being the measured cost of ordering one hit over the cost of
-// one key at one scan position.
+// Cost rule: the stream is taken when hits <= subject letters * seeds.
+// A scan computes and looks up every seed's key at every subject position
+// (about 65 ns each, measured on a 48 kb chunk against a 5.7 Mb genome);
+// the stream pays about 36 ns per hit for putting it into scan order. What
+// follows costs the same on both paths, so the stream would pay up to
+// about 1.8 hits per position and seed; the rule keeps a margin.
 bool StreamIsCheaper(uint64_t hits, int64_t subject_letters, int32_t seeds) {
-  constexpr uint64_t kHitCost = 2;
-  return hits * kHitCost <= (uint64_t)subject_letters * (uint64_t)seeds;
+  return hits <= (uint64_t)subject_letters * (uint64_t)seeds;
 }
 
 bool PrepareHitStream(const uint8_t* seq1, int32_t L1, const SubjectIndex* index,

@@ -8,7 +8,7 @@ subject.fa  three chunks cut from a random 56 kb genome with a repeated
 query.fa    many contigs cut from the same genome and mutated: tiny ones of
             12 to 40 bases (some shorter than the longer seeds), short ones
             of 60 to 300, a few of 1 to 3 kb and two of 7 to 11 kb, some
-            reverse complemented, some soft-masked; then contigs of 3 to 20
+            reverse complemented, some soft-masked; then contigs of 5 to 30
             copies of the repeated element, whose hits grow with the copies
             across the point where the cost rule changes path;
 both.fa     query and subject in one file, for a self comparison.
@@ -35,8 +35,8 @@ def main():
     os.makedirs(out, exist_ok=True)
     element = random_seq(g, 400)
     genome = []
-    for _ in range(14):
-        genome.append(random_seq(g, 3600))
+    for _ in range(28):
+        genome.append(random_seq(g, 1600))
         genome.append(mutate(g, element, subst=2, indel=0))
     genome = "".join(genome)
 
@@ -60,7 +60,7 @@ def main():
         if n >= 1000:
             piece = soft_mask(g, piece, 2)
         query.append(("c%d" % i, piece))
-    for k in (3, 6, 10, 15, 20):
+    for k in (5, 10, 20, 30):
         query.append(("r%d" % k, "".join(mutate(g, element, subst=3, indel=0) for _ in range(k))))
     write(os.path.join(out, "query.fa"), query)
     write(os.path.join(out, "both.fa"), query + subject)
