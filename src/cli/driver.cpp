@@ -226,11 +226,21 @@ static void fold_counters(Feature* into, Feature* from) {
 static void run_chunks() {
   const int32_t strands = gp_reverse == 2 ? 2 : 1;
   const int32_t chunks = std::max(1, chunk_end - chunk_next);
-  const int32_t pairs = gp_threads == 1 ? 1 : std::clamp(gp_threads / 4, 1, chunks);
+  const bool index_subject = subject_index_pays();
+  // Short chunks searched by their hits chain most of their few chains on
+  // their scanners: when they hold nearly all the letters, a pair per two
+  // threads.
+  int64_t letters = 0, short_letters = 0;
+  for (int32_t c = chunk_next; c < chunk_end; ++c) {
+    letters += gv_seq[0].chunksize[c];
+    if (stream_candidate(gv_seq[0].chunksize[c])) short_letters += gv_seq[0].chunksize[c];
+  }
+  const int32_t per_pair = index_subject && 10 * short_letters >= 9 * letters ? 2 : 4;
+  const int32_t pairs = gp_threads == 1 ? 1 : std::clamp(gp_threads / per_pair, 1, chunks);
   const int32_t chaining = gp_threads == 1 ? 0 : std::max(0, gp_threads - pairs * strands);
   plan = new ChunkPlan();
   plan->inline_strands = gp_threads == 1;
-  plan->index_subject = subject_index_pays();
+  plan->index_subject = index_subject;
   plan->heads.assign(gv_seq[0].nbchunks, nullptr);
   plan->tails.assign(gv_seq[0].nbchunks, nullptr);
   // The turn skips the chunks too short to search.

@@ -103,11 +103,15 @@ int32_t ChainPoolThreads() { return (int32_t)state().threads.size(); }
 
 void ChainPoolSetScratch(Feature* f) { t_scratch = f; }
 
+void ChainBatchWalk(ChainBatch* b) {
+  walk_batch(b);
+  b->done.store(true, std::memory_order_release);
+}
+
 void ChainPoolSubmit(ChainBatch* b) {
   PoolState& s = state();
   if (s.threads.empty()) {
-    walk_batch(b);
-    b->done.store(true, std::memory_order_release);
+    ChainBatchWalk(b);
     return;
   }
   {

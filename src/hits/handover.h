@@ -43,6 +43,8 @@ int32_t ChainPoolThreads();
 void ChainPoolSetScratch(Feature* f);
 // Queues the batch, or walks it at once without chaining threads.
 void ChainPoolSubmit(ChainBatch* b);
+// Walks the batch at once, on this thread.
+void ChainBatchWalk(ChainBatch* b);
 // Waits until the batch is done, walking queued batches meanwhile.
 void ChainPoolWait(ChainBatch* b);
 

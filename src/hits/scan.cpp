@@ -70,6 +70,7 @@ struct ScanState {
   // max(0, s) for the shifts s = -delta ... delta of the probe window.
   std::vector<int32_t> probe_lift;
   TuplePool pool;
+  bool streamed = false;  // hits from the subject index (hits/stream)
   // Batches in flight, in hand-over order: from `inflight` to `unfinished`
   // done and their tuples given back, awaiting their commit; from
   // `unfinished` on not known to be done.
@@ -126,6 +127,7 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   st->L1 = L1;
   const bool streamed =
       stream && PrepareHitStream(seq1, L1, f->subject_index, subject_total, stream);
+  st->streamed = streamed;
   if (streamed) f->keys_removed += stream->removed;
   for (int32_t s = 0; s < gp_seed_count && !streamed; ++s) {
     size_t first_size = 0, list_size = 0;
@@ -315,6 +317,7 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
 // Chains per batch: coarse enough that queueing costs nothing, fine enough
 // that the batches of one hand-over spread over the chaining threads.
 constexpr int32_t kBatchChains = 1024;
+constexpr int32_t kInlineBatch = 32;
 // Past this many chains not yet walked, the scanner walks batches itself:
 // the chaining threads cannot keep up, and memory stays bounded.
 constexpr int64_t kMaxUnfinishedChains = 1 << 18;
@@ -354,7 +357,12 @@ void submit(ScanState* st, ChainBatch* b) {
   st->inflight_tail = b;
   if (!st->unfinished) st->unfinished = b;
   st->unfinished_chains += b->count;
-  ChainPoolSubmit(b);
+  // A short chunk searched by its hits hands over a few chains at a time:
+  // queueing them would cost more in waking threads than walking them here.
+  if (st->streamed && b->count <= kInlineBatch)
+    ChainBatchWalk(b);
+  else
+    ChainPoolSubmit(b);
 }
 
 // Collects chains into batches of kBatchChains, in list order.
