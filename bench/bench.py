@@ -10,7 +10,8 @@ Subcommands
   stats [--jobs N]   kelp default, -g, -u and -g -u beside blastn and LAST:
                      recovery, coverage, control alignments; alignments
                      inside another one (form 5)
-  drafts [--reps N]  draft assemblies (bench/cut.py) as the first file and as
+  drafts [--reps N] [--tools T,..] [--sets S,..]
+                     draft assemblies (bench/cut.py) as the first file and as
                      the second: kelp at -P 1 and its default, blastn, LAST,
                      minimap2
   threads [--reps N] kelp at -P 1, 4, 8 and its default beside blastn, LAST
@@ -385,14 +386,17 @@ def cmd_threads(a):
 
 
 def cmd_drafts(a):
+    tools = a.tools.split(",") if a.tools else ["kelp"] + DRAFT_PEERS
     for st in (a.sets or DRAFT_SETS).split(","):
-        for extra in DRAFT_KELP:
-            measure("kelp", st, a.reps, extra,
-                    tag="drafts_" + ("P" + extra[1] if extra else "default"))
+        if "kelp" in tools:
+            for extra in DRAFT_KELP:
+                measure("kelp", st, a.reps, extra,
+                        tag="drafts_" + ("P" + extra[1] if extra else "default"))
         if st == "g":
             continue
         for tool in DRAFT_PEERS:
-            measure(tool, st, a.reps, tag="drafts")
+            if tool in tools:
+                measure(tool, st, a.reps, tag="drafts")
     print("\n".join(drafts_table(load_results())))
 
 
@@ -1052,6 +1056,7 @@ def main():
     dr = sub.add_parser("drafts")
     dr.add_argument("--reps", type=int, default=1)
     dr.add_argument("--sets")
+    dr.add_argument("--tools")
     f = sub.add_parser("ref")
     f.add_argument("--update", action="store_true")
     sub.add_parser("report")
