@@ -5,7 +5,8 @@
 #   bash bench/scan_rate.sh KELP [kelp options...]
 #
 # Samples every thread with perf (cpu-clock, 1 kHz).  The scanner is the
-# thread that ran scan_chunk; its seconds, without the key index it built
+# thread that ran the scan loop (scan_chunk, or the functions it is inlined
+# into or calls); its seconds, without the key index it built
 # first, divided by the "single hit" counter of the summary give ns per
 # seed hit.  The other threads chain.  Genomes from $GENOMES (default
 # /tmp/kd: HS.fna and Kp.fna, decompressed from ../shared/data).
@@ -24,7 +25,7 @@ perf report -i "$tmp/perf.data" --no-children -n --sort pid,sym --stdio -g none 
     $1 ~ /%$/ {
       n = $2; tid = $3; sym = $0
       all += n; per[tid] += n
-      if (sym ~ /scan_chunk/) scan[tid] += n
+      if (sym ~ /scan_chunk|process_hit|Assemble/) scan[tid] += n
       if (sym ~ /CreateKeyList/) index_[tid] += n
     }
     END {
