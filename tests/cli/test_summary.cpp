@@ -10,6 +10,7 @@
 #include "core/feature.h"
 #include "core/params.h"
 #include "core/rundata.h"
+#include "index/subject.h"
 #include "index/seeds.h"
 #include "stats/gumbel.h"
 
@@ -130,6 +131,18 @@ TEST_F(Summary, TwoFilesWithEveryChunk) {
                 "  first DNA file : \"q.fa\", 3 chunk(s), (overall size : 400 bp, GC: 30.00%)\n"
                 "  second DNA file : \"s.fa\"  1 chunk(s), (overall size : 1000 bp,  GC: 65.00%)\n"
                 "\n");
+}
+
+// The subject index is stated, in KiB rounded up, only once it was built.
+TEST_F(Summary, SubjectIndexMemoryOnlyWhenBuilt) {
+  gp_nbfiles = 2;
+  gp_nbs = 2;
+  const std::string without = parameters();
+  EXPECT_EQ(without.find("subject index"), std::string::npos);
+  gv_subject_index_bytes = 45 * 1024 * 1024 + 1;
+  const std::string with = parameters();
+  gv_subject_index_bytes = 0;
+  EXPECT_EQ(with, without + "  subject index memory = 46081 KiB\n");
 }
 
 TEST_F(Summary, OneFileHasNoEmptyLine) {
