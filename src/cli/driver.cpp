@@ -102,9 +102,12 @@ static std::string quoted(const char* name) { return std::string("\"") + name + 
 // hits (the cost rule of hits/stream decides per chunk and strand), which
 // needs the subject index. Building it costs about one scan of the subject,
 // so it is built only when at least two such chunks would otherwise scan
-// a million subject letters or more in all. It is built when the first of
-// them is claimed, after the longer chunks before it, so that it adds
-// nothing to their memory when a single pair searches the chunks.
+// a million subject letters or more in all, and when they hold at least
+// half the query letters: beside a long chunk they hardly shorten the run
+// (its long chunk sets the time) and their hit buffers and the index add
+// to its memory. It is built when the first of them is claimed, after the
+// longer chunks before it, so that it adds nothing to their memory when a
+// single pair searches the chunks.
 static bool stream_candidate(int32_t len) {
   return gp_hit_path == 2 || 4 * (int64_t)len <= (int64_t)gv_seq[1].size;
 }
@@ -113,10 +116,17 @@ static bool subject_index_pays() {
   const bool assemble = gp_nbfiles == 2 || gv_seq[0].nbchunks >= 2;
   if (!assemble || gp_hit_path == 1) return false;
   if (gp_hit_path == 2) return true;
-  int64_t candidates = 0;
-  for (int32_t c = chunk_next; c < chunk_end; ++c)
-    candidates += stream_candidate(gv_seq[0].chunksize[c]);
-  return candidates >= 2 && candidates * (int64_t)gv_seq[1].size >= ((int64_t)1 << 20);
+  int64_t candidates = 0, letters = 0, short_letters = 0;
+  for (int32_t c = chunk_next; c < chunk_end; ++c) {
+    const int32_t len = gv_seq[0].chunksize[c];
+    letters += len;
+    if (stream_candidate(len)) {
+      candidates += 1;
+      short_letters += len;
+    }
+  }
+  return candidates >= 2 && candidates * (int64_t)gv_seq[1].size >= ((int64_t)1 << 20) &&
+         2 * short_letters >= letters;
 }
 
 namespace {
