@@ -893,6 +893,12 @@ BEGIN = "<!-- tables:begin (written by bench.py report) -->"
 END = "<!-- tables:end -->"
 
 
+def add_section(out, title, lines):
+    """A "###" section with its table; nothing for an empty table."""
+    if lines:
+        out.extend(["### " + title, ""] + lines + [""])
+
+
 def cmd_report(a):
     res = load_results()
     out = [BEGIN, ""]
@@ -911,70 +917,28 @@ def cmd_report(a):
         for t, v in versions(res).items()))
     out.append("")
     for st in ("a", "b", "c"):
-        out.append("### " + SET_TITLES[st])
-        out.append("")
-        out.extend(genome_table(res, st))
-        out.append("")
-    out.append("### (d) simulated pairs: planted regions recovered "
-               "(wall s of the run in brackets)")
-    out.append("")
-    out.extend(sim_table(res))
-    out.append("")
-    sw = sweep_table(res)
-    if sw:
-        out.append("### (d) kelp options on the simulated pairs: regions "
-                   "recovered %")
-        out.append("")
-        out.extend(sw)
-        out.append("")
-    oc = option_cost_table(res)
-    if oc:
-        out.append("### Cost of those options on the genome sets")
-        out.append("")
-        out.extend(oc)
-        out.append("")
-    lb = later_build_table(res)
-    if lb:
-        out.append("### Later kelp builds on the same sets")
-        out.append("")
-        out.extend(lb)
-        out.append("")
-    st_lines = stats_table(res)
-    if st_lines:
-        out.append("### Statistics options: sensitivity and specificity "
-                   "(`-g`, `-u`; controls: the query against the other "
-                   "genome reversed or dinucleotide-shuffled)")
-        out.append("")
-        out.extend(st_lines)
-        out.append("")
-    tt = threads_table(res)
-    if tt:
-        out.append("### Threads: kelp at several -P, the peers at one and "
-                   "eight threads")
-        out.append("")
-        out.extend(tt)
-        out.append("")
-    dt = drafts_table(res)
-    if dt:
-        out.append("### Draft assemblies as the first file and as the second "
-                   "(peers single-threaded)")
-        out.append("")
-        out.extend(dt)
-        out.append("")
-    ct = contain_table(res)
-    if ct:
-        out.append("### Alignments whose aligned pairs all lie inside "
-                   "another alignment (form 5)")
-        out.append("")
-        out.extend(ct)
-        out.append("")
+        add_section(out, SET_TITLES[st], genome_table(res, st))
+    add_section(out, "(d) simulated pairs: planted regions recovered "
+                "(wall s of the run in brackets)", sim_table(res))
+    add_section(out, "(d) kelp options on the simulated pairs: regions "
+                "recovered %", sweep_table(res))
+    add_section(out, "Cost of those options on the genome sets",
+                option_cost_table(res))
+    add_section(out, "Later kelp builds on the same sets",
+                later_build_table(res))
+    add_section(out, "Statistics options: sensitivity and specificity "
+                "(`-g`, `-u`; controls: the query against the other "
+                "genome reversed or dinucleotide-shuffled)", stats_table(res))
+    add_section(out, "Threads: kelp at several -P, the peers at one and "
+                "eight threads", threads_table(res))
+    add_section(out, "Draft assemblies as the first file and as the second "
+                "(peers single-threaded)", drafts_table(res))
+    add_section(out, "Alignments whose aligned pairs all lie inside "
+                "another alignment (form 5)", contain_table(res))
     sc = scale_table(res)
-    if len(sc) > 2:
-        out.append("### kelp time against subject length "
-                   "(query Klebs_HS11286, subject Klebs_Kp1084 truncated)")
-        out.append("")
-        out.extend(sc)
-        out.append("")
+    if len(sc) > 2:  # a header alone: no truncated subject was measured
+        add_section(out, "kelp time against subject length "
+                    "(query Klebs_HS11286, subject Klebs_Kp1084 truncated)", sc)
     out.append(END)
     path = os.path.join(BENCH, "RESULTS.md")
     text = ""
