@@ -68,7 +68,7 @@ void StrandWorker(Feature* ctx) {
   if (ctx->ma_head) sort_strand_MA(ctx);
   ProgressStep(6);
   const std::clock_t t = std::clock();
-  ctx->ticks_post += (uint32_t)(t - ctx->clock_stamp);
+  ctx->ticks_post += (uint64_t)(t - ctx->clock_stamp);
   ctx->clock_stamp = t;
 }
 
@@ -114,7 +114,7 @@ static bool stream_candidate(int32_t len) {
 
 static bool subject_index_pays() {
   const bool assemble = gp_nbfiles == 2 || gv_seq[0].nbchunks >= 2;
-  if (!assemble || gp_hit_path == 1) return false;
+  if (!assemble || gp_hit_path == 1 || !SubjectIndexFits(gv_seq[1])) return false;
   if (gp_hit_path == 2) return true;
   int64_t candidates = 0, letters = 0, short_letters = 0;
   for (int32_t c = chunk_next; c < chunk_end; ++c) {
@@ -183,7 +183,7 @@ void ProcessChunks(int pair) {
   const SubjectIndex* index = nullptr;
   for (int32_t c; (c = claim_chunk(&index)) >= 0;) {
     const int32_t len = s1.chunksize[c];
-    const int32_t start = s1.chunkstart[c];
+    const int64_t start = s1.chunkstart[c];
     const double m = gp_nbs != 0 ? (double)len : (double)s1.size;
     const double n = (double)gv_seq[1].size;
     const int32_t thr = computeScoreThreshold(gp_k, gp_lambda, m, n, gp_expectation);
@@ -214,15 +214,15 @@ void ProcessChunks(int pair) {
 }
 
 // Counters and times of a helper pair, summed into the first pair's and
-// cleared (32-bit sums wrap alike whatever their order).
+// cleared.
 static void fold_counters(Feature* into, Feature* from) {
-  uint32_t Feature::*const fields[] = {
+  uint64_t Feature::*const fields[] = {
       &Feature::ticks_index,  &Feature::ticks_scan,       &Feature::ticks_align,
       &Feature::ticks_post,   &Feature::keys_removed,     &Feature::single_hits,
       &Feature::single_hit_tests, &Feature::single_hit_extensions, &Feature::aligns_tested,
       &Feature::chains_built, &Feature::aligns_detected,  &Feature::grouping_tests,
       &Feature::aligns_postprocessed, &Feature::aligns_linked, &Feature::aligns_contained};
-  for (uint32_t Feature::*field : fields) {
+  for (uint64_t Feature::*field : fields) {
     into->*field += from->*field;
     from->*field = 0;
   }

@@ -32,13 +32,13 @@ const Feature& context(int slot) {
   return gv_contexts[slot] ? *gv_contexts[slot] : kNone;
 }
 
-void print_counter(const char* label, uint32_t f, uint32_t r) {
-  const uint32_t total = f + r;  // wraps as the counters do
+void print_counter(const char* label, uint64_t f, uint64_t r) {
+  const uint64_t total = f + r;
   std::fprintf(stderr, "  %s =   f:%9ld   r:%9ld   total:%9ld \n", label, (long)f, (long)r,
                (long)total);
 }
 
-void print_time(const char* label, uint32_t f, uint32_t r, double all) {
+void print_time(const char* label, uint64_t f, uint64_t r, double all) {
   const double rate = (double)CLOCKS_PER_SEC;
   const double both = (double)f + (double)r;
   std::fprintf(stderr, "  %s cpu-time =   f:%8.2fs   r:%8.2fs   total:%8.2fs [%ld%%]\n", label,

@@ -30,23 +30,25 @@ struct Feature {
   int32_t query_chunk = 0;
   std::thread thread;
   std::clock_t clock_stamp = 0;
-  uint32_t ticks_index = 0;
-  uint32_t ticks_scan = 0;
-  uint32_t ticks_align = 0;
-  uint32_t ticks_post = 0;
-  uint32_t keys_removed = 0;
-  uint32_t single_hits = 0;
-  uint32_t single_hit_tests = 0;
-  uint32_t single_hit_extensions = 0;
-  uint32_t aligns_tested = 0;
-  uint32_t chains_built = 0;
-  uint32_t aligns_detected = 0;
-  uint32_t grouping_tests = 0;
-  uint32_t aligns_postprocessed = 0;
-  uint32_t aligns_linked = 0;
-  uint32_t aligns_contained = 0;  // dropped by -u
+  // Tick sums and counters are 64-bit: a genome-sized run passes 2^32
+  // seed hits, and 2^32 microseconds of processor time.
+  uint64_t ticks_index = 0;
+  uint64_t ticks_scan = 0;
+  uint64_t ticks_align = 0;
+  uint64_t ticks_post = 0;
+  uint64_t keys_removed = 0;
+  uint64_t single_hits = 0;
+  uint64_t single_hit_tests = 0;
+  uint64_t single_hit_extensions = 0;
+  uint64_t aligns_tested = 0;
+  uint64_t chains_built = 0;
+  uint64_t aligns_detected = 0;
+  uint64_t grouping_tests = 0;
+  uint64_t aligns_postprocessed = 0;
+  uint64_t aligns_linked = 0;
+  uint64_t aligns_contained = 0;  // dropped by -u
   int32_t win_size = 0;
-  int32_t win_limit = 0;
+  int64_t win_limit = 0;  // ends a pass at the subject file's size
   ma_queue Q{nullptr, nullptr};
   avl_tree T{};
   int32_t tri1[64] = {};

@@ -4,16 +4,18 @@
 #pragma once
 #include <cstdint>
 
-// One input file in memory: the letters of all chunks back to back.
+// One input file in memory: the letters of all chunks back to back. A
+// file may pass 2^31 letters, a chunk may not: offsets into `data` and
+// counts over the file are 64-bit, positions within a chunk 32-bit.
 struct SeqData {
   uint8_t* data = nullptr;
-  int32_t size = 0;
+  int64_t size = 0;
   int32_t nbchunks = 0;
   char** chunkname = nullptr;
   int32_t* chunksize = nullptr;
-  int32_t* chunkstart = nullptr;
-  int32_t* basecount = nullptr;  // row of a 2 x 4 table: A, C, G, T
-  int32_t* tricount = nullptr;   // row of a 2 x 64 table
+  int64_t* chunkstart = nullptr;
+  int64_t* basecount = nullptr;  // row of a 2 x 4 table: A, C, G, T
+  int64_t* tricount = nullptr;   // row of a 2 x 64 table
   int32_t* idlength = nullptr;   // per chunk: letters of the name before its first space or tab
 };
 

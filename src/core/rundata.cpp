@@ -1,8 +1,8 @@
 #include "core/rundata.h"
 
 SeqData gv_seq[2];
-int32_t gv_basecount[2][4];
-int32_t gv_tricount[2][64];
+int64_t gv_basecount[2][4];
+int64_t gv_tricount[2][64];
 uint8_t* gv_data_rev = nullptr;
 int32_t* gv_dots = nullptr;
 Feature* gv_contexts[4];

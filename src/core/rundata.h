@@ -7,8 +7,8 @@
 #include "core/records.h"
 
 extern SeqData gv_seq[2];           // [0] first file (query side), [1] second file
-extern int32_t gv_basecount[2][4];
-extern int32_t gv_tricount[2][64];
+extern int64_t gv_basecount[2][4];
+extern int64_t gv_tricount[2][64];
 extern uint8_t* gv_data_rev;        // reverse complement of the first file's letters
 extern int32_t* gv_dots;
 extern Feature* gv_contexts[4];

@@ -215,7 +215,7 @@ list_MA* window_enter(MA* ma, Feature* f, bool tables) {
   return e;
 }
 
-void window_deleter(int32_t limit, Feature* f) {
+void window_deleter(int64_t limit, Feature* f) {
   while (f->Q.head && f->Q.head->ma->end2 < limit) {
     MA* O = f->Q.head->ma;
     list_MA* t = tree_q_delete(&f->T, O);

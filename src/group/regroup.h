@@ -13,7 +13,7 @@ void regroup_MA_list(Feature* f);
 // alignments are unlinked after it, and it ends as the run's last one kept.
 MA* main_regroup(MA* first, Feature* f);
 // Expires (and joins where it can) the window's alignments ending before limit.
-void window_deleter(int32_t limit, Feature* f);
+void window_deleter(int64_t limit, Feature* f);
 // Enters an alignment into the queue and its tree node; returns the tree
 // element, with fresh link tables when `tables` is set (a join hands over
 // tables of its own instead).

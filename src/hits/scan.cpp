@@ -96,9 +96,9 @@ inline bool slot_holds(uint32_t code) { return code & 1u; }
 
 ScanState* state_of(Feature* f) { return static_cast<ScanState*>(f->scan_state); }
 
-void add_ticks(Feature* f, uint32_t* sum) {
+void add_ticks(Feature* f, uint64_t* sum) {
   const std::clock_t t = std::clock();
-  *sum += (uint32_t)(t - f->clock_stamp);
+  *sum += (uint64_t)(t - f->clock_stamp);
   f->clock_stamp = t;
 }
 
@@ -400,7 +400,7 @@ void settle(ScanState* st, Feature* f, bool all) {
       ChainPoolWait(b);
     }
     ReleaseAll(&st->pool.returned, &b->log.release);
-    f->aligns_tested += (uint32_t)b->count;
+    f->aligns_tested += (uint64_t)b->count;
     st->unfinished_chains -= b->count;
     st->uncommitted_events += (int64_t)b->log.events.size();
     st->unfinished = b->next;
@@ -625,9 +625,9 @@ void initialise_deltashift() {
   for (int64_t i = 0; i < n; ++i) gv_delta_shift[i] = (int32_t)(((i & 1) ? -(i + 1) : (i + 1)) / 2);
 }
 
-void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int32_t total2,
+void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t total2,
               int32_t nbchunks2, char** /*chunkname2*/, const int32_t* chunksize2,
-              const int32_t* chunkstart2, Feature* ctx) {
+              const int64_t* chunkstart2, Feature* ctx) {
   HitStream stream;
   const bool streamed = start_scan(ctx, seq1, L1, L1, &stream, total2);
   ScanState* st = state_of(ctx);

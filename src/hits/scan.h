@@ -8,9 +8,9 @@ struct TuplePool;
 extern int32_t* gv_delta_shift;  // 0, -1, 1, -2, 2, ... +-gp_delta
 
 void initialise_deltashift();
-void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int32_t total2,
+void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t total2,
               int32_t nbchunks2, char** chunkname2, const int32_t* chunksize2,
-              const int32_t* chunkstart2, Feature* ctx);
+              const int64_t* chunkstart2, Feature* ctx);
 void AssembleSelfReverse(const uint8_t* seq1, const uint8_t* seq2, int32_t L1, Feature* ctx);
 void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx);
 void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, int32_t L2,

@@ -23,7 +23,7 @@ struct HitStream {
   std::vector<Group> groups;  // seeds in table order, keys increasing
   std::vector<int32_t> q;
   uint64_t hits = 0;       // exact number of hits of the chunk
-  uint32_t removed = 0;    // keys the chunk's trimming removed
+  uint64_t removed = 0;    // keys the chunk's trimming removed
   int64_t total = 0;       // subject letters
   // Hits of the current window of subject positions [window_start,
   // window_end), packed as offset << 32 | seed << 27 | q, in scan order.

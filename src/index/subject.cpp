@@ -58,6 +58,8 @@ void build_seed(const SeqData& sub, int s, SubjectSeedIndex* out) {
 
 }  // namespace
 
+bool SubjectIndexFits(const SeqData& subject) { return subject.size <= (int64_t)UINT32_MAX; }
+
 SubjectIndex* BuildSubjectIndex(const SeqData& subject) {
   SubjectIndex* index = new (std::nothrow) SubjectIndex();
   if (!index) fail_allocation("subject_index", "BuildSubjectIndex()");

@@ -29,7 +29,13 @@ extern SubjectIndex* gv_subject_index;
 // released at the end of the search); 0 when it was never built.
 extern size_t gv_subject_index_bytes;
 
+// Positions and offsets are 32-bit, which keeps the index at four bytes
+// per window: a subject of 2^32 letters or more is never indexed (its
+// chunks are scanned instead).
+bool SubjectIndexFits(const SeqData& subject);
+
 // Windows that lie inside one chunk and read a key that the seed indexes;
 // keys of excluded words are left out, as no query index holds them.
+// Only for a subject that SubjectIndexFits.
 SubjectIndex* BuildSubjectIndex(const SeqData& subject);
 void FreeSubjectIndex(SubjectIndex* index);

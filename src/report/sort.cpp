@@ -144,7 +144,7 @@ int filter_MA(Feature* f, MA* ma, const uint8_t* seq1, const uint8_t* seq2) {
 }
 
 void filter_MA_list(Feature* f, const uint8_t* query, const uint8_t* data2,
-                    const int32_t* chunkstart2) {
+                    const int64_t* chunkstart2) {
   MA* kept_tail = nullptr;
   MA** link = &f->ma_head;
   MA* ma = f->ma_head;

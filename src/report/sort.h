@@ -10,7 +10,7 @@ extern const ma_key_fn sort_criterion_keys[9];  // by units digit of -s
 extern const ma_key_fn sort_group_keys[9];      // by tens digit; null for 0..3
 
 void filter_MA_list(Feature* f, const uint8_t* query, const uint8_t* data2,
-                    const int32_t* chunkstart2);
+                    const int64_t* chunkstart2);
 int filter_MA(Feature* f, MA* ma, const uint8_t* seq1, const uint8_t* seq2);
 double trinucleotide_entropy(const int32_t counts[64]);
 double compute_mutual_information(int32_t** counts);

@@ -84,7 +84,7 @@ bool boxes_meet(const MA* a, const MA* b) {
 }  // namespace
 
 uint32_t cull_contained_MA(Feature* f, const uint8_t* query, const uint8_t* data2,
-                           const int32_t* chunkstart2) {
+                           const int64_t* chunkstart2) {
   std::vector<Entry> all;
   int32_t n = 0;
   for (MA* ma = f->ma_head; ma; ma = ma->next) all.push_back({ma, n++, true, false});

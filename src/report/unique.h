@@ -11,4 +11,4 @@ struct Feature;
 // Culls the worker's list in place (list order is kept) and returns how many
 // alignments were dropped.
 uint32_t cull_contained_MA(Feature* f, const uint8_t* query, const uint8_t* data2,
-                           const int32_t* chunkstart2);
+                           const int64_t* chunkstart2);

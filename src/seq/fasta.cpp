@@ -39,7 +39,7 @@ constexpr int8_t kBase[32] = {0,  1,  2,  3,  -1, -1, -1, 3,  -1, -1, -1, -1, -1
                               0,  1,  2,  3,  -1, -1, -1, 3,  -1, -1, -1, -1, -1, -1, -1, -1};
 
 constexpr size_t kNameMax = 1024;
-constexpr int64_t kMaxLetters = 2147483647;
+constexpr int64_t kMaxChunk = 2147483647;  // positions within a chunk are 32-bit
 
 // Block reader over the input bytes: byte-wise semantics without a call per
 // byte.
@@ -61,8 +61,8 @@ int refill(Reader& r) {
 inline int next_byte(Reader& r) { return r.pos < r.end ? *r.pos++ : refill(r); }
 
 struct Counts {
-  int32_t base[4] = {0, 0, 0, 0};
-  int32_t tri[64] = {};
+  int64_t base[4] = {0, 0, 0, 0};
+  int64_t tri[64] = {};
   int taken = 0;  // A/C/G/T/U letters since the last reset, up to 2
   int prev2 = 0, prev1 = 0;
 };
@@ -88,9 +88,9 @@ int letter_code(unsigned char c) {
   return k >= 0 ? k : -1;
 }
 
-int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbchunks,
-               char*** chunkname, int32_t** chunksize, int32_t** chunkstart,
-               int32_t* basecount, int32_t* tricount, int32_t** idlength) {
+int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbchunks,
+               char*** chunkname, int32_t** chunksize, int64_t** chunkstart,
+               int64_t* basecount, int64_t* tricount, int32_t** idlength) {
   // Owned here so that an exit caught by a test harness still closes it.
   std::unique_ptr<InStream, void (*)(InStream*)> in(instream_open(filename), instream_close);
   Reader reader;
@@ -100,12 +100,16 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
   // First pass: count letters and headers, check header positions.
   bool seen[256] = {};
   int64_t line = 1, column = 1, letters = 0, headers = 0;
+  int64_t chunk_letters = 0, chunk_line = 1;  // since the last header, and its line
   for (int c; (c = next_byte(*r)) != EOF;) {
     const int16_t k = kByteClass[c];
     if (k >= 0) {
       column += 1;
+      letters += 1;
       // Refused at once: standard input is held in memory while it is read.
-      if (++letters > kMaxLetters) fail_input("* Error : file \"%s\" is too large\n", filename);
+      if (++chunk_letters > kMaxChunk)
+        fail_input("* Error : file \"%s\" : chunk on line %ld is too large (more than %ld letters)\n",
+                   filename, (long)chunk_line, (long)kMaxChunk);
     } else if (k == kBlank) {
       column += 1;
     } else if (k == kLineEnd) {
@@ -119,6 +123,8 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
       do h = next_byte(*r);
       while (h != EOF && h != '\n' && h != '\r');
       headers += 1;
+      chunk_letters = 0;
+      chunk_line = line;
       line += 1;
     } else {
       if (!seen[c]) {
@@ -142,12 +148,12 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
   const int64_t slots = headers < letters + 1 ? headers : letters + 1;
   char** names = nullptr;
   int32_t* sizes = nullptr;
-  int32_t* starts = nullptr;
+  int64_t* starts = nullptr;
   int32_t* ids = nullptr;
   if (headers > 0) {
     names = static_cast<char**>(xcalloc((size_t)slots, sizeof(char*), "chunkname", "CreateData()"));
     sizes = static_cast<int32_t*>(xcalloc((size_t)slots, sizeof(int32_t), "chunksize", "CreateData()"));
-    starts = static_cast<int32_t*>(xcalloc((size_t)slots, sizeof(int32_t), "chunkstart", "CreateData()"));
+    starts = static_cast<int64_t*>(xcalloc((size_t)slots, sizeof(int64_t), "chunkstart", "CreateData()"));
     if (idlength)
       ids = static_cast<int32_t*>(xcalloc((size_t)slots, sizeof(int32_t), "idlength", "CreateData()"));
   }
@@ -168,6 +174,7 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
       if (x >= 0) count_base(*counts, x);
     } else if (k == kHeader) {
       if (n > 0) {
+        if (p - s > kMaxChunk) changed(filename);
         if (p > s) {
           sizes[n - 1] = (int32_t)(p - s);
         } else {
@@ -179,7 +186,7 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
         p = 0;
       }
       if (n >= slots) changed(filename);
-      starts[n] = (int32_t)p;
+      starts[n] = p;
       size_t len = 0, id = kNameMax;
       int h;
       while ((h = next_byte(*r)) != EOF && h != '\n' && h != '\r')
@@ -198,7 +205,7 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
     }
   }
   in.reset();
-  if (stored != letters) changed(filename);
+  if (stored != letters || (n > 0 && p - s > kMaxChunk)) changed(filename);
 
   if (n > 0 && p > s) {
     sizes[n - 1] = (int32_t)(p - s);
@@ -214,7 +221,7 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
     if (!names) {
       names = static_cast<char**>(xcalloc(1, sizeof(char*), "chunkname", "CreateData()"));
       sizes = static_cast<int32_t*>(xcalloc(1, sizeof(int32_t), "chunksize", "CreateData()"));
-      starts = static_cast<int32_t*>(xcalloc(1, sizeof(int32_t), "chunkstart", "CreateData()"));
+      starts = static_cast<int64_t*>(xcalloc(1, sizeof(int64_t), "chunkstart", "CreateData()"));
     }
     names[0] = const_cast<char*>(filename);
     if (idlength && !ids)
@@ -230,7 +237,7 @@ int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbc
   for (int i = 0; i < 64; ++i) tricount[i] += total->tri[i];
 
   *data = d;
-  *size = (int32_t)p;
+  *size = p;
   *nbchunks = (int32_t)n;
   *chunkname = names;
   *chunksize = sizes;

@@ -14,9 +14,9 @@ int letter_code(unsigned char c);
 
 // idlength, when given, receives per chunk the length of the name's
 // identifier: the header up to its first space or tab.
-int CreateData(const char* filename, uint8_t** data, int32_t* size, int32_t* nbchunks,
-               char*** chunkname, int32_t** chunksize, int32_t** chunkstart,
-               int32_t* basecount, int32_t* tricount, int32_t** idlength = nullptr);
+int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbchunks,
+               char*** chunkname, int32_t** chunksize, int64_t** chunkstart,
+               int64_t* basecount, int64_t* tricount, int32_t** idlength = nullptr);
 
 // Characters of the chunk's identifier; the whole name when the reader
 // recorded none or the header starts with a space.

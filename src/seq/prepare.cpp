@@ -11,8 +11,8 @@
 const uint8_t complement_code[32] = {3,  2,  1,  0,  5,  4,  6,  0,  11, 9,  10, 8,  15, 14, 13, 12,
                                      19, 18, 17, 16, 21, 20, 22, 16, 27, 25, 26, 24, 31, 30, 29, 28};
 
-int CreateDataReverseComplement(const uint8_t* data, int32_t size, int32_t nbchunks,
-                                const int32_t* chunksize, const int32_t* chunkstart,
+int CreateDataReverseComplement(const uint8_t* data, int64_t size, int32_t nbchunks,
+                                const int32_t* chunksize, const int64_t* chunkstart,
                                 uint8_t** data_rev) {
   const size_t total = size > 0 ? (size_t)size : 0;
   uint8_t* rev = static_cast<uint8_t*>(

@@ -4,8 +4,8 @@
 
 extern const uint8_t complement_code[32];
 
-int CreateDataReverseComplement(const uint8_t* data, int32_t size, int32_t nbchunks,
-                                const int32_t* chunksize, const int32_t* chunkstart,
+int CreateDataReverseComplement(const uint8_t* data, int64_t size, int32_t nbchunks,
+                                const int32_t* chunksize, const int64_t* chunkstart,
                                 uint8_t** data_rev);
 int32_t* ComputeDotsTable(int32_t nbchunks, const int32_t* chunksize);
 double Entropy(const uint8_t* letters, int32_t start, int32_t length, int k);

@@ -34,11 +34,11 @@ double score_moment(double** p, double lambda) {
 
 }  // namespace
 
-void computeFrequencies(int32_t basecount[2][4]) {
+void computeFrequencies(int64_t basecount[2][4]) {
   if (!gp_composition) gp_composition = double_directtable(2, 4);
   for (int file = 0; file < 2; ++file) {
-    uint32_t sum = 0;
-    for (int b = 0; b < 4; ++b) sum += (uint32_t)basecount[file][b];
+    int64_t sum = 0;
+    for (int b = 0; b < 4; ++b) sum += basecount[file][b];
     if (sum == 0) {
       for (int b = 0; b < 4; ++b) basecount[file][b] = 1;
       sum = 4;
@@ -54,7 +54,7 @@ void computePairProbabilities() {
       gp_pair_probabilities[i][j] = gp_composition[0][i] * gp_composition[1][j];
 }
 
-void computeWordMutationProbabilities(int32_t tricount[2][64]) {
+void computeWordMutationProbabilities(int64_t tricount[2][64]) {
   if (!gp_word_probabilities) {
     const char* fn = "computeWordMutationProbabilities()";
     double** rows = static_cast<double**>(xmalloc(64 * sizeof(double*), "probabilities", fn));

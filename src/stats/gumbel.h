@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
-void computeFrequencies(int32_t basecount[2][4]);
+void computeFrequencies(int64_t basecount[2][4]);
 void computePairProbabilities();
-void computeWordMutationProbabilities(int32_t tricount[2][64]);
+void computeWordMutationProbabilities(int64_t tricount[2][64]);
 int AdjustMatrixToComposition();
 double computeLambda(double** pair_probabilities);
 double computeK(double** pair_probabilities, double lambda);

@@ -48,7 +48,7 @@ class Summary : public ::testing::Test {
     gv_seq[1].size = 1000;
     gv_seq[1].chunksize = sizes2;
     // GC 30% in the first file, 65% in the second.
-    int32_t counts[2][4] = {{35, 15, 15, 35}, {20, 25, 40, 15}};
+    int64_t counts[2][4] = {{35, 15, 15, 35}, {20, 25, 40, 15}};
     computeFrequencies(counts);
     std::strcpy(gp_filename[0], "q.fa");
     std::strcpy(gp_filename[1], "s.fa");
@@ -176,8 +176,9 @@ TEST_F(Summary, SeedsCostsAndAdjustedMatrix) {
             "\t-4,-3,-4,10\n");
 }
 
-// Counter lines hold f, r and their 32-bit sum; the time lines hold
-// seconds and each line's share of the eight tick sums.
+// Counter lines hold f, r and their sum, past 2^32 as well (a genome-sized
+// run makes tens of billions of seed hits); the time lines hold seconds and
+// each line's share of the eight tick sums.
 TEST_F(Summary, StatisticsWithCountersAndTimes) {
   gp_nbs = 1;
   gp_hitcriterion = 2;
@@ -185,8 +186,8 @@ TEST_F(Summary, StatisticsWithCountersAndTimes) {
   Feature& R = contexts[1];
   F.keys_removed = 3;
   R.keys_removed = 4;
-  F.single_hits = 4294967295u;  // the total wraps to 1
-  R.single_hits = 2;
+  F.single_hits = 4294967295u;
+  R.single_hits = 24000000000u;
   F.chains_built = 123456789;
   F.aligns_tested = 10;
   R.aligns_tested = 20;
@@ -215,7 +216,7 @@ TEST_F(Summary, StatisticsWithCountersAndTimes) {
             "  ----\n"
             "  # keys removed     =   f:        3   r:        4   total:        7 \n"
             "  -\n"
-            "  # single hit       =   f:4294967295   r:        2   total:        1 \n"
+            "  # single hit       =   f:4294967295   r:24000000000   total:28294967295 \n"
             "  # chains built     =   f:123456789   r:        0   total:123456789 \n"
             "  # align. tested    =   f:       10   r:       20   total:       30 \n"
             "  # align. detected  =   f:        1   r:        0   total:        1 \n"

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Limits a user can reach: an input past 2147483647 letters, seeds whose
+# Limits a user can reach: a chunk past 2147483647 letters, seeds whose
 # index would not fit in memory, a file name longer than its buffer. Each is
 # refused with a message before memory runs out, never with a crash.
 source "$(dirname "$0")/data/hostile_lib.sh"
 : >none.txt
 printf '>a\nACGTTGCATGCAAGTCCGATAGGCTTAACGGT\n' >small.fa
 
-# 2147483648 letters, streamed through a pipe: no 2 GB file is needed, and
-# the count is refused before anything is stored. Reading 2 GB takes a
-# sanitizer build close to a minute, so only the plain build does it.
+# A chunk of 2147483648 letters after a small one, streamed through a
+# pipe: no 2 GB file is needed, and the chunk is refused before anything
+# is stored, naming the line of its header. Reading 2 GB takes a sanitizer
+# build close to a minute, so only the plain build does it.
 if grep -q -a -e __asan_init -e __tsan_init "$kelp"; then
   echo "skip 2147483648 letters (sanitizer build)"
 else
-  head -c 2147483648 /dev/zero | tr '\0' A | timeout 600 "$kelp" /dev/stdin >out 2>err
+  { printf '>small\nACGT\n>big\n'; head -c 2147483648 /dev/zero | tr '\0' A; } |
+    timeout 600 "$kelp" /dev/stdin >out 2>err
   rc=$?
-  printf '* Error : file "/dev/stdin" is too large\n' >exp.err
-  expect "2147483648 letters" 1 none.txt exp.err
+  printf '* Error : file "/dev/stdin" : chunk on line 3 is too large (more than 2147483647 letters)\n' >exp.err
+  expect "chunk of 2147483648 letters" 1 none.txt exp.err
 fi
 
 # A seed of weight 32 (sixteen '#') cannot be keyed; one of weight 30 would

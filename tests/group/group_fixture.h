@@ -76,8 +76,9 @@ inline list_MA* enter_window(Feature* f, MA* ma) { return window_enter(ma, f, tr
 // Run parameters at their defaults after start-up, restored after each test.
 class GroupParams : public ::testing::Test {
  protected:
-  int32_t saved[7] = {gp_gap_open, gp_gap_extend, gp_max_cost, gp_delta,
-                      gp_win_min,  gp_win_max,    gv_seq[1].size};
+  int32_t saved[6] = {gp_gap_open, gp_gap_extend, gp_max_cost,
+                      gp_delta,    gp_win_min,    gp_win_max};
+  int64_t saved_size = gv_seq[1].size;
   double saved_window = gp_window;
   void SetUp() override {
     gp_gap_open = -16;
@@ -96,7 +97,7 @@ class GroupParams : public ::testing::Test {
     gp_delta = saved[3];
     gp_win_min = saved[4];
     gp_win_max = saved[5];
-    gv_seq[1].size = saved[6];
+    gv_seq[1].size = saved_size;
     gp_window = saved_window;
   }
 };

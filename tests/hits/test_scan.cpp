@@ -74,7 +74,8 @@ std::vector<int32_t> sizes(const tuple* t) {
 
 // Runs Assemble of seq1 against one subject chunk.
 void assemble(Worker& w, const std::vector<uint8_t>& s1, const std::vector<uint8_t>& s2) {
-  const int32_t size = (int32_t)s2.size(), start = 0;
+  const int32_t size = (int32_t)s2.size();
+  const int64_t start = 0;
   char name[] = "s";
   char* names[] = {name};
   Assemble(s1.data(), (int32_t)s1.size(), s2.data(), size, 1, names, &size, &start, &w.f);
@@ -183,12 +184,13 @@ TEST_F(Scan, PlantedCopiesAcrossChunksAndHandOvers) {
   }
   const auto s1 = codes(q);
   const auto data = codes(c0 + c1);
-  const int32_t sizes2[] = {40000, 20000}, starts2[] = {0, 40000};
+  const int32_t sizes2[] = {40000, 20000};
+  const int64_t starts2[] = {0, 40000};
   char n0[] = "c0", n1[] = "c1";
   char* names[] = {n0, n1};
 
   std::vector<std::vector<Box>> found;
-  std::vector<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>> counters;
+  std::vector<std::tuple<uint64_t, uint64_t, uint64_t, uint64_t>> counters;
   std::vector<std::vector<int32_t>> chunks;
   for (int run = 0; run < 3; ++run) {
     Worker w(120);

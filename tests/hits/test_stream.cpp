@@ -148,7 +148,7 @@ TEST_F(Stream, SwitchAndSubjectDecideThePath) {
 
 struct Result {
   std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>> alignments;
-  std::vector<uint32_t> counters;
+  std::vector<uint64_t> counters;
   int32_t min_score;
   bool operator==(const Result&) const = default;
 };
@@ -165,7 +165,7 @@ Result assemble(const std::vector<uint8_t>& q, const Subject& sub, int32_t thres
   const Feature& f = w.f;
   r.counters = {f.keys_removed,          f.single_hits,   f.single_hit_tests,
                 f.single_hit_extensions, f.chains_built,  f.aligns_tested,
-                f.aligns_detected,       (uint32_t)f.subject_chunk};
+                f.aligns_detected,       (uint64_t)f.subject_chunk};
   r.min_score = f.min_score.load();
   return r;
 }

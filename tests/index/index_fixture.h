@@ -31,12 +31,13 @@ inline std::string random_dna(size_t n, unsigned seed) {
 // SeqData that describes them (no names, no counts).
 struct SubjectLetters {
   std::vector<uint8_t> letters;
-  std::vector<int32_t> sizes, starts;
+  std::vector<int32_t> sizes;
+  std::vector<int64_t> starts;
   std::vector<char*> names;
   SeqData data;
   explicit SubjectLetters(const std::vector<std::string>& chunks) {
     for (const std::string& c : chunks) {
-      starts.push_back((int32_t)letters.size());
+      starts.push_back((int64_t)letters.size());
       sizes.push_back((int32_t)c.size());
       const std::vector<uint8_t> x = codes(c);
       letters.insert(letters.end(), x.begin(), x.end());
@@ -44,7 +45,7 @@ struct SubjectLetters {
     static char name[] = "s";
     names.assign(chunks.size(), name);
     data.data = letters.data();
-    data.size = (int32_t)letters.size();
+    data.size = (int64_t)letters.size();
     data.nbchunks = (int32_t)chunks.size();
     data.chunkname = names.data();
     data.chunksize = sizes.data();

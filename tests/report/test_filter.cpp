@@ -101,7 +101,7 @@ TEST_F(FilterTest, ListKeepsOrderAndTail) {
   std::vector<uint8_t> data2(2 * 128, 0);
   const std::vector<uint8_t> p = periodic(len);
   std::copy(p.begin(), p.end(), data2.begin() + 128);
-  const int32_t chunkstart2[2] = {0, 128};
+  const int64_t chunkstart2[2] = {0, 128};
   auto make = [&](int32_t score, int32_t chunk, int32_t n) {
     MA* ma = (MA*)calloc(1, sizeof(MA));
     ma->tuples = CreateTuple(n, 0, n);

@@ -29,8 +29,10 @@ class OutputTest : public ::testing::Test {
   char q0[3] = "q0", q1[3] = "q1", s0[3] = "s0", s1[3] = "s1";
   char* names1[2] = {q0, q1};
   char* names2[2] = {s0, s1};
-  int32_t sizes1[2] = {100, 28}, starts1[2] = {0, 100};
-  int32_t sizes2[2] = {40, 24}, starts2[2] = {0, 40};
+  int32_t sizes1[2] = {100, 28};
+  int64_t starts1[2] = {0, 100};
+  int32_t sizes2[2] = {40, 24};
+  int64_t starts2[2] = {0, 40};
   std::deque<MA> mas;
   std::deque<tuple> tuples;
 

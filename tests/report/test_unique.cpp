@@ -19,7 +19,7 @@ class UniqueTest : public ::testing::Test {
  protected:
   Feature f;
   std::vector<uint8_t> query, subject;
-  int32_t chunkstart[2] = {0, 0};
+  int64_t chunkstart[2] = {0, 0};
 
   void SetUp() override {
     if (!gp_substitution) gp_substitution = int_directtable(32, 32);

@@ -15,8 +15,8 @@ namespace {
 struct Read {
   std::string path;
   SeqData s;
-  int32_t base[4] = {0, 0, 0, 0};
-  int32_t tri[64] = {};
+  int64_t base[4] = {0, 0, 0, 0};
+  int64_t tri[64] = {};
 
   std::vector<std::string> names() const {
     std::vector<std::string> v;

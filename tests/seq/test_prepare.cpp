@@ -40,15 +40,16 @@ TEST(ReverseComplement, EachChunkInItsOwnPlace) {
   };
   for (const Case& c : cases) {
     std::string all;
-    std::vector<int32_t> sizes, starts;
+    std::vector<int32_t> sizes;
+    std::vector<int64_t> starts;
     for (const std::string& k : c.chunks) {
-      starts.push_back((int32_t)all.size());
+      starts.push_back((int64_t)all.size());
       sizes.push_back((int32_t)k.size());
       all += k;
     }
     const std::vector<uint8_t> data = codes(all);
     uint8_t* rev = nullptr;
-    CreateDataReverseComplement(data.data(), (int32_t)data.size(), (int32_t)sizes.size(),
+    CreateDataReverseComplement(data.data(), (int64_t)data.size(), (int32_t)sizes.size(),
                                 sizes.data(), starts.data(), &rev);
     EXPECT_EQ(letters(rev, data.size()), c.expected) << all;
     std::free(rev);

@@ -30,7 +30,7 @@ GappedScoring scoring(int32_t match, int32_t mismatch, int32_t open, int32_t ext
     gp_costs[0] = match;
     gp_costs[1] = gp_costs[2] = gp_costs[3] = mismatch;
     FillSubstitutionMatrix();
-    int32_t counts[2][4] = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    int64_t counts[2][4] = {{1, 1, 1, 1}, {1, 1, 1, 1}};
     computeFrequencies(counts);
     computePairProbabilities();
     x->lambda = computeLambda(gp_pair_probabilities);

@@ -34,10 +34,10 @@ class Statistics : public ::testing::Test {
 
   // Base counts in the proportions of f1 (first file) and f2 (second).
   static void set_composition(const double f1[4], const double f2[4]) {
-    int32_t counts[2][4];
+    int64_t counts[2][4];
     for (int b = 0; b < 4; ++b) {
-      counts[0][b] = (int32_t)std::lround(f1[b] * 1000);
-      counts[1][b] = (int32_t)std::lround(f2[b] * 1000);
+      counts[0][b] = std::lround(f1[b] * 1000);
+      counts[1][b] = std::lround(f2[b] * 1000);
     }
     computeFrequencies(counts);
     computePairProbabilities();
@@ -49,7 +49,7 @@ constexpr double kSkewed1[4] = {0.4, 0.1, 0.1, 0.4};
 constexpr double kSkewed2[4] = {0.3, 0.2, 0.2, 0.3};
 
 TEST_F(Statistics, FrequenciesAndPairProbabilities) {
-  int32_t counts[2][4] = {{1, 2, 3, 4}, {0, 0, 0, 0}};
+  int64_t counts[2][4] = {{1, 2, 3, 4}, {0, 0, 0, 0}};
   computeFrequencies(counts);
   computePairProbabilities();
   const double f1[4] = {0.1, 0.2, 0.3, 0.4};
@@ -63,7 +63,7 @@ TEST_F(Statistics, FrequenciesAndPairProbabilities) {
 }
 
 TEST_F(Statistics, WordProbabilities) {
-  int32_t tri[2][64] = {};
+  int64_t tri[2][64] = {};
   tri[0][5] = 3;
   tri[0][6] = 1;
   tri[1][63] = 2;
@@ -74,7 +74,7 @@ TEST_F(Statistics, WordProbabilities) {
   EXPECT_EQ(gp_word_probabilities[7][0], 0.0);
 
   // One side without any trinucleotide: zeros, not 0/0.
-  int32_t empty[2][64] = {};
+  int64_t empty[2][64] = {};
   empty[0][5] = 3;
   computeWordMutationProbabilities(empty);
   for (int u = 0; u < 64; ++u)
