@@ -176,12 +176,40 @@ void align_region(Border border, const uint8_t* s1, int32_t p, int32_t len1, con
   }
 }
 
+// Overlap trimming can leave an anchor of no column in a chain; a gap run
+// through it is traced as two regions, and each would open it. Passes the
+// columns on, dropping the opening of a run that a region takes over from
+// the piece before it, so every gap run is opened once.
+template <class C>
+struct GapRunJoin {
+  const char* const* region_name;
+  const char* const* path_name;
+  C& c;
+  bool last_gap = false;  // the last column passed on was a gap column
+  bool joined = false;    // the current piece began inside a gap run
+
+  void piece() { joined = last_gap; }
+  void aligned(int32_t p, int32_t r) {
+    last_gap = joined = false;
+    c.aligned(p, r);
+  }
+  void gap1(int32_t p, int32_t r, bool open) {
+    last_gap = true;
+    c.gap1(p, r, open && !joined);
+  }
+  void gap2(int32_t p, int32_t r, bool open) {
+    last_gap = true;
+    c.gap2(p, r, open && !joined);
+  }
+};
+
 // Emits every column of an alignment, left to right: the left border, each
 // anchor with the region to the next one, the right border.
 template <class C>
-void rebuild_alignment(const uint8_t* s1, const uint8_t* s2, const MA* ma, C& c) {
+void rebuild_alignment(const uint8_t* s1, const uint8_t* s2, const MA* ma, C& sink) {
   const tuple* t = ma->tuples;
   if (!t) return;
+  GapRunJoin<C> c{sink.region_name, sink.path_name, sink};
   {
     const int32_t a = t->pos - t->diag - t->size, b = t->pos - t->size;
     // A border exists only when the box edge differs from the anchor on both sequences.
@@ -193,6 +221,7 @@ void rebuild_alignment(const uint8_t* s1, const uint8_t* s2, const MA* ma, C& c)
     for (int32_t k = 0; k < t->size; ++k) c.aligned(a + k, b + k);
     const int32_t e = t->pos - t->diag, f = t->pos;
     const tuple* u = t->next;
+    c.piece();
     if (!u) {
       if (ma->end1 - e > 0 && ma->end2 - f > 0)
         align_region(Border::right, s1, e, ma->end1 - e, s2, f, ma->end2 - f, c);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "align/columns.h"
 #include "align/engine.h"
 #include "align/extend.h"
 #include "align/traceback.h"
@@ -166,6 +167,53 @@ TEST_F(Traceback, KAgainstZeroCountsOneOpening) {
       EXPECT_EQ(c.go2, 1);
     }
     EXPECT_EQ(tri_total(f.tri1), 0);  // letters facing gaps never enter the trinucleotides
+  }
+}
+
+// Overlap trimming can leave an anchor of no column inside a gap run; the
+// run is still opened once, on the side of its first column.
+TEST_F(Traceback, GapRunThroughAnEmptyAnchorOpensOnce) {
+  const char* flank = "ACGTACGTAC";
+  const char* tail = "GGCCAAGGTT";
+  struct Case {
+    const char* mid1;
+    const char* mid2;
+    std::vector<std::array<int32_t, 3>> anchors;  // after the first one, (0, 0, 10)
+    int32_t go1, go2, gaps;
+  } cases[] = {
+      // 5 query letters, the empty anchor after the third.
+      {"TTGCA", "", {{13, 10, 0}, {15, 10, 10}}, 1, 0, 5},
+      // 3 query letters, then across the empty anchor 3 subject letters.
+      {"TTG", "CAT", {{13, 10, 0}, {13, 13, 10}}, 1, 0, 6},
+      // An aligned column after the empty anchor ends the run: two runs.
+      {"TTGA", "ACAT", {{13, 10, 0}, {13, 10, 1}, {14, 14, 10}}, 1, 1, 6},
+  };
+  for (const Case& k : cases) {
+    const std::string a = std::string(flank) + k.mid1 + tail, b = std::string(flank) + k.mid2 + tail;
+    auto s1 = codes(a.c_str()), s2 = codes(b.c_str());
+    std::vector<tuple> t;
+    t.push_back(tuple{nullptr, 10, 0, 10});
+    for (auto& x : k.anchors) t.push_back(tuple{nullptr, x[1] + x[2], x[1] - x[0], x[2]});
+    for (size_t i = 0; i + 1 < t.size(); ++i) t[i].next = &t[i + 1];
+    MA m = blank();
+    m.tuples = &t[0];
+    m.end1 = int32_t(s1.size());
+    m.end2 = int32_t(s2.size());
+    alignment_stats_MA(s1.data(), s2.data(), &m, &f);
+    EXPECT_EQ(m.gaps, k.gaps) << k.mid1;
+    EXPECT_EQ(m.gap_opens1, k.go1) << k.mid1;
+    EXPECT_EQ(m.gap_opens2, k.go2) << k.mid1;
+    // The openings are the gap runs of the rebuilt columns.
+    static const ColumnNames names = {{"b", "r", "l"}, {"b", "r"}};
+    AlignmentColumns cols;
+    alignment_columns_MA(s1.data(), s2.data(), &m, names, &cols);
+    int runs = 0;
+    char prev = 'M';
+    for (const ColumnRun& run : cols.runs) {
+      if (run.op != 'M' && prev == 'M') ++runs;
+      prev = run.op;
+    }
+    EXPECT_EQ(m.gap_opens1 + m.gap_opens2, runs) << k.mid1;
   }
 }
 
