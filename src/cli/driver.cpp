@@ -248,6 +248,10 @@ static void run_chunks() {
   const int32_t per_pair = index_subject && 10 * short_letters >= 9 * letters ? 2 : 4;
   const int32_t pairs = gp_threads == 1 ? 1 : std::clamp(gp_threads / per_pair, 1, chunks);
   const int32_t chaining = gp_threads == 1 ? 0 : std::max(0, gp_threads - pairs * strands);
+  // With threads to spare beside the scanners, a long subject chunk is
+  // scanned in ranges at once, about one per spare thread per scanner.
+  const int32_t scanners = pairs * strands;
+  gp_scan_ranges = gp_threads > scanners ? std::min(8, (gp_threads + scanners - 1) / scanners) : 1;
   plan = new ChunkPlan();
   plan->inline_strands = gp_threads == 1;
   plan->index_subject = index_subject;
@@ -328,6 +332,10 @@ int RunDriver() {
   // the cases that prove the two give the same bytes.
   if (const char* path = std::getenv("KELP_HIT_PATH"))
     gp_hit_path = std::strcmp(path, "scan") == 0 ? 1 : std::strcmp(path, "stream") == 0 ? 2 : 0;
+  // Another, for the cases that prove a scan in tiny ranges gives the bytes
+  // of one scan.
+  if (const char* range = std::getenv("KELP_SCAN_RANGE"))
+    gp_scan_range = (int32_t)std::clamp(std::atol(range), 0L, 1L << 30);
   // 1. Chaining tolerances.
   gp_rho = waiting_time_distrib_2(1.0 - gp_mutations_fraction, gp_seed_weight[0] / 2,
                                   gp_alpha_fraction);

@@ -132,6 +132,7 @@ void resolve(const Walk& w, tuple* a, tuple* b) {
   ev.kind = ChainEvent::kOverlap;
   ev.run = CopyRun(a, a, nullptr);
   ev.run->next = CopyRun(b, b, nullptr);
+  w.log->codes.push_back(ChainLog::kFullEvent);
   w.log->events.push_back(ev);
 }
 
@@ -196,7 +197,12 @@ void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S
     ev.run = keep(w, prev, first, last);
   } else {
     drop(w, prev, first, last);
+    if (!gated) {
+      w.log->codes.push_back((uint8_t)ScoreClass(ev.E));
+      return;
+    }
   }
+  w.log->codes.push_back(ChainLog::kFullEvent);
   w.log->events.push_back(ev);
 }
 
@@ -294,7 +300,13 @@ void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t
 // kept only when E > t, in which case E > floor as well and the walk also
 // decided its complexity and its final box.
 void CommitChainLog(ChainLog* log, Feature* f, int32_t chunk) {
-  for (ChainEvent& ev : log->events) {
+  size_t next = 0;
+  for (const uint8_t code : log->codes) {
+    if (code != ChainLog::kFullEvent) {
+      CheckCountClass(f, code);
+      continue;
+    }
+    ChainEvent& ev = log->events[next++];
     if (ev.kind == ChainEvent::kOverlap) {
       print_overlap(ev.run, ev.run->next);
       FreeTuples(ev.run);
@@ -314,6 +326,13 @@ void CommitChainLog(ChainLog* log, Feature* f, int32_t chunk) {
     MA* ma = CreateMAFromRun(ev.start1, ev.start2, ev.end1, ev.end2, ev.run, ev.score, f);
     ma->chunk = chunk;
   }
+  log->codes.clear();
+  log->events.clear();
+}
+
+void DiscardChainLog(ChainLog* log) {
+  for (ChainEvent& ev : log->events) FreeTuples(ev.run);
+  log->codes.clear();
   log->events.clear();
 }
 
@@ -331,10 +350,16 @@ void ResolveOverlaps(int32_t off, tuple* a, tuple* b) {
   if (!resolve_overlaps(off, a, b)) print_overlap(a, b);
 }
 
-void CheckCountMA(Feature* f, int32_t score) {
-  int b = 0;
+int32_t ScoreClass(int32_t score) {
+  int32_t b = 0;
   if (score > 0)
     while (b < 31 && ((int64_t)1 << b) <= score) ++b;
+  return b;
+}
+
+void CheckCountMA(Feature* f, int32_t score) { CheckCountClass(f, ScoreClass(score)); }
+
+void CheckCountClass(Feature* f, int32_t b) {
   f->MAcount[b] += 1;
   const int64_t limit = ((int64_t)1 << b) - 1;
   if (f->MAcount[b] > gp_nbO && f->min_score.load(std::memory_order_relaxed) < limit) {

@@ -30,6 +30,12 @@ struct ChainEvent {
 };
 
 struct ChainLog {
+  // One byte per event in walk order: most chains end in a last run that
+  // fails the floor, and all its replay needs is the score class it counts
+  // in (0..31); kFullEvent stands for the next entry of `events`.  A log
+  // may wait long for its replay, so its size matters.
+  static constexpr uint8_t kFullEvent = 0xFF;
+  std::vector<uint8_t> codes;
   std::vector<ChainEvent> events;
   // Pooled tuples and chain nodes the walk gave up (null pool: freed at once).
   TupleRelease release;
@@ -46,10 +52,16 @@ void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t
 // subject chunk `chunk` join f's list; the events are emptied.
 void CommitChainLog(ChainLog* log, Feature* f, int32_t chunk);
 
+// Gives up the events of a walk that is not to be replayed.
+void DiscardChainLog(ChainLog* log);
+
 // Walk and commit at once, on f's thread with f's threshold.
 void ExtendTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
                      int32_t L2, Feature* f);
 void CheckCountMA(Feature* f, int32_t score);
+// The -O class of a score: its bit length, 0 when not positive.
+int32_t ScoreClass(int32_t score);
+void CheckCountClass(Feature* f, int32_t b);
 // Makes tuple b (linked after a) start after a ends on both sequences, both
 // losing the overlap; warns and changes nothing when b ends before a starts.
 // `off` is the diagonal offset of the pending tuples.

@@ -25,6 +25,7 @@ struct ChainBatch {
   TuplePool* pool = nullptr;     // the scan's pool, which the batch only gives back to
   int32_t subject_chunk = 0;
   int32_t floor = 0;             // the threshold when the batch was cut
+  int32_t at = 0;                // its hand-over position (the chunk length: final pass)
   ChainLog log;
   // Set by whoever walked the batch; release, so that the scanner's acquire
   // load sees the whole log.

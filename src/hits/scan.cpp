@@ -20,12 +20,18 @@
 #include "hits/scan.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "align/traceback.h"
 #include "core/fail.h"
 #include "core/feature.h"
 #include "core/params.h"
@@ -81,6 +87,7 @@ struct ScanState {
   int64_t uncommitted_events = 0;
   bool turn = false;  // every earlier query chunk of this strand is committed
   std::vector<ChainBatch*> spare;
+  int32_t handover_at = 0;  // position of the hand-over being cut
 };
 
 // A slot of the position table is 0 when no hit is recorded on its
@@ -345,6 +352,7 @@ ChainBatch* new_batch(ScanState* st, Feature* f) {
   b->subject_chunk = f->subject_chunk;
   // Relaxed: this thread alone writes the threshold (in its commits).
   b->floor = f->min_score.load(std::memory_order_relaxed);
+  b->at = st->handover_at;
   b->next = nullptr;
   return b;
 }
@@ -402,7 +410,7 @@ void settle(ScanState* st, Feature* f, bool all) {
     ReleaseAll(&st->pool.returned, &b->log.release);
     f->aligns_tested += (uint64_t)b->count;
     st->unfinished_chains -= b->count;
-    st->uncommitted_events += (int64_t)b->log.events.size();
+    st->uncommitted_events += (int64_t)b->log.codes.size();
     st->unfinished = b->next;
   }
   if (!st->turn) {
@@ -464,6 +472,7 @@ void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t t
   add_ticks(f, &f->ticks_scan);
   settle(st, f, gp_hitcriterion == 1);
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
+  st->handover_at = p;
   take_closed_chains(st, f, p);
   add_ticks(f, &f->ticks_align);
 }
@@ -481,8 +490,10 @@ inline void prefetch_slots(const ScanState* st, int32_t off, int32_t e, int32_t 
 // diagonal slots of its first occurrences) is on its way before it is used.
 constexpr int32_t kAhead = 4;  // ring of keys: positions p .. p + 3
 
-template <Variant V>
-void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total) {
+// Scans positions begin ... L2 - 1; after each position's hits,
+// after_position(p) may hand chains over, and ends the scan when false.
+template <Variant V, class After>
+void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_position) {
   const uint8_t* const seq2 = st->seq2;
   const int32_t L1 = st->L1;
   const int32_t L2 = st->L2;
@@ -501,9 +512,9 @@ void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total)
     return key;
   };
   for (int32_t s = 0; s < seeds; ++s)
-    for (int32_t k = 0; k < kAhead - 1; ++k) ring_key[s][k] = key_at(s, k);
-  st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
-  for (int32_t p = 0; p < L2; ++p) {
+    for (int32_t k = 0; k < kAhead - 1; ++k)
+      ring_key[s][((int64_t)begin + k) % kAhead] = key_at(s, (int64_t)begin + k);
+  for (int32_t p = begin; p < L2; ++p) {
     f->scan_pos = p;
     for (int32_t s = 0; s < seeds; ++s) {
       const int32_t span = gp_seed_span[s];
@@ -539,8 +550,364 @@ void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total)
         f->single_hits += 1;
       }
     }
-    if (p % kHandOver == 0) hand_over(st, f, p, progress_base + p, total);
+    if (!after_position(p)) return;
   }
+}
+
+template <Variant V>
+void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total) {
+  st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
+  scan_positions<V>(st, f, 0, [&](int32_t p) {
+    if (p % kHandOver == 0) hand_over(st, f, p, progress_base + p, total);
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------------
+// One chunk's scan in ranges at once.
+//
+// The chunk is cut into ranges; range j starts at position a_j with empty
+// tables and no pending chain, hands its chains over as one scan would,
+// but commits nothing.  Every C positions (a checkpoint h, after the
+// position's hits and its hand-over, if any) the first checkpoints of each
+// range j > 0 record its state S_j(h).  A range that has passed the start of
+// the next one goes on scanning and compares its own state at each
+// checkpoint h with the state recorded there by the range whose first
+// checkpoints hold h; at the first match it stops.  The result is read as
+// segments: range 0 up to where it matched range m, range m from there up to
+// where it matched the next one, ..., the last up to the chunk end.
+//
+// Why that is one scan.  Range 0 is the scan itself from position 0.  The
+// scan after a checkpoint h depends on its input and on S(h) alone: the
+// pending list (every chain, every tuple, in order) and the diagonal
+// slots whose recorded end is at least h - G, with the pending tuple each
+// such slot names (as its place in the list), G = rho + 2 * longest span + 2.
+// The rest of the tables cannot matter again: a later hit ends at e > h +
+// shortest span, so an end below e - rho fails every neighbour test; and a
+// slot's pointer outlives its end only when a hit on its diagonal grows a
+// tuple u found in the neighbour's chain (e - u.pos <= span + 1), whose end
+// was recorded in that slot when it was set, at most (longest - shortest
+// span) before any end recorded after it: so that slot's end is within 2 *
+// (longest - shortest span) of h, unless u was created after h, which set
+// the pointer afresh.  (-c 1 reads more of the tables and the threshold of
+// the commits: its chunks are scanned whole.)  Counter and pool ids play no
+// part.  So when the state a range reached at h equals the one another
+// range recorded at h, and the first is the scan, so is the second from h
+// on: segment by segment, the hand-overs, in order, are those of one scan.
+// The walks need no threshold (their floor is the chunk's first threshold,
+// which the real one never falls below); the commits, the -O replay, the
+// counters and the progress dots follow the segments on the worker's
+// thread, so they are those of one scan as well.  When no state matches,
+// the earlier range scans on to the chunk end: slower, never different.
+
+constexpr int32_t kRangeMin = 1 << 20;       // positions per range at least
+constexpr int32_t kWindowCheckpoints = 32;   // recorded states per range
+
+using HitCount = decltype(Feature::single_hits);
+using ChainCount = decltype(Feature::chains_built);
+
+struct RangeScan {
+  int32_t begin = 0;
+  int32_t window_end = 0;  // last checkpoint with a recorded state
+  ScanState st;
+  Feature f;
+  bool borrowed = false;   // range 0: the tables are the worker's
+  // Under Split::m:
+  bool started = false;
+  bool done = false;
+  std::vector<std::vector<int32_t>> states;  // at begin + C, begin + 2C, ...
+  std::vector<HitCount> hits_at;             // counters at those checkpoints
+  std::vector<ChainCount> chains_at;
+  int32_t stop = 0;        // the checkpoint it matched at, or L2
+  int32_t next = -1;       // the range it matched, or -1 at the chunk end
+};
+
+struct Split {
+  std::vector<RangeScan*> ranges;
+  int32_t C = kHandOver;   // checkpoint interval
+  int32_t G = 0;
+  int32_t claimed = 1;     // ranges given to a thread (range 0: the worker)
+  std::mutex m;
+  std::condition_variable cv;
+};
+
+// The state after checkpoint h (see above), as integers.
+template <Variant V>
+void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
+                 std::vector<int32_t>* out, std::vector<uint64_t>* slots) {
+  out->clear();
+  std::unordered_map<const tuple*, int32_t> place;
+  int32_t n = 0;
+  for (const tuplelist* node = f->tl_head->next; node; node = node->next) {
+    int32_t count = 0;
+    for (const tuple* t = node->tuples; t; t = t->next) ++count;
+    out->push_back(count);
+    for (const tuple* t = node->tuples; t; t = t->next) {
+      place.emplace(t, n++);
+      out->push_back(t->pos);
+      out->push_back(t->diag);
+      out->push_back(t->size);
+    }
+  }
+  // Every end >= h - G was recorded by a hit at a position >= h - G -
+  // longest span: the slots of those hits' diagonals hold them all.
+  slots->clear();
+  int32_t longest = 0;
+  for (int32_t s = 0; s < gp_seed_count; ++s) longest = std::max(longest, gp_seed_span[s]);
+  const int32_t off = f->diag_offset;
+  for (int64_t p = std::max<int64_t>(0, (int64_t)h - G - longest); p <= h; ++p)
+    for (int32_t s = 0; s < gp_seed_count; ++s) {
+      const int32_t span = gp_seed_span[s];
+      uint32_t key;
+      if (span <= 0 || p + span > st->L2 || !seed_key(s, st->seq2 + p, &key)) continue;
+      const int32_t e = (int32_t)p + span;
+      for (int32_t b = st->first[s][key]; b < st->first[s][key + 1]; ++b) {
+        const int32_t q = st->listcompress[s][b];
+        if (V == Variant::kSelfReverse && !(q < st->L1 - e)) break;
+        if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
+        slots->push_back((uint64_t)(off + e - q) & st->mask);
+      }
+    }
+  std::sort(slots->begin(), slots->end());
+  slots->erase(std::unique(slots->begin(), slots->end()), slots->end());
+  for (const uint64_t slot : *slots) {
+    const uint32_t code = st->pos_tab[slot];
+    if (code == 0 || (int64_t)slot_end(code) < (int64_t)h - G) continue;
+    out->push_back((int32_t)slot);
+    out->push_back((int32_t)code);
+    if (slot_holds(code)) {
+      const auto it = place.find(PoolTupleAt(&st->pool, st->ptr_tab[slot]));
+      out->push_back(it == place.end() ? -2 : it->second);
+    }
+  }
+}
+
+// Gives the tuples of the range's walked batches back to its pool.
+void range_reclaim(ScanState* st) {
+  while (ChainBatch* b = st->unfinished) {
+    if (!b->done.load(std::memory_order_acquire)) {
+      if (st->unfinished_chains <= kMaxUnfinishedChains) break;
+      ChainPoolWait(b);
+    }
+    ReleaseAll(&st->pool.returned, &b->log.release);
+    st->unfinished_chains -= b->count;
+    st->unfinished = b->next;
+  }
+  PoolReclaim(&st->pool);
+}
+
+template <Variant V>
+void scan_range(Split* sp, int32_t j) {
+  RangeScan& r = *sp->ranges[j];
+  ScanState* const st = &r.st;
+  Feature* const f = &r.f;
+  const int32_t C = sp->C;
+  const int32_t count = (int32_t)sp->ranges.size();
+  const int32_t own_end = j + 1 < count ? sp->ranges[j + 1]->begin : st->L2;
+  std::vector<int32_t> state;
+  std::vector<uint64_t> slots;
+  r.stop = st->L2;
+  r.next = -1;
+  int32_t later = j + 1;  // the range whose window the checkpoints may reach
+  scan_positions<V>(st, f, r.begin, [&](int32_t p) {
+    if (p % kHandOver == 0) {
+      range_reclaim(st);
+      st->handover_at = p;
+      take_closed_chains(st, f, p);
+    }
+    if (p % C != 0 || p == r.begin) return true;
+    if (p <= r.window_end) {
+      range_state<V>(st, f, p, sp->G, &state, &slots);
+      std::lock_guard<std::mutex> guard(sp->m);
+      r.states.push_back(state);
+      r.hits_at.push_back(f->single_hits);
+      r.chains_at.push_back(f->chains_built);
+      sp->cv.notify_all();
+      return true;
+    }
+    if (p < own_end) return true;
+    while (later + 1 < count && sp->ranges[later + 1]->begin < p) ++later;
+    if (later >= count) return true;
+    RangeScan& o = *sp->ranges[later];
+    if (p <= o.begin || p > o.window_end) return true;
+    const size_t i = (size_t)((p - o.begin) / C - 1);
+    range_state<V>(st, f, p, sp->G, &state, &slots);
+    std::unique_lock<std::mutex> lock(sp->m);
+    if (!o.started) return true;
+    sp->cv.wait(lock, [&] { return o.states.size() > i; });
+    if (o.states[i] != state) return true;
+    r.stop = p;
+    r.next = later;
+    return false;
+  });
+  if (r.next < 0) ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
+  std::lock_guard<std::mutex> guard(sp->m);
+  r.done = true;
+  sp->cv.notify_all();
+}
+
+// Range threads: each takes the next range not yet taken.
+template <Variant V>
+void range_thread(Split* sp, Feature* scratch) {
+  ChainPoolSetScratch(scratch);
+  for (;;) {
+    int32_t j;
+    {
+      std::lock_guard<std::mutex> guard(sp->m);
+      if (sp->claimed >= (int32_t)sp->ranges.size()) return;
+      j = sp->claimed++;
+      sp->ranges[j]->started = true;
+    }
+    scan_range<V>(sp, j);
+  }
+}
+
+// Commits the batches of range r cut at hand-overs in (from, to], with the
+// progress dots of those hand-overs; the final pass when r reached the end.
+void commit_segment(ScanState* st, Feature* f, RangeScan& r, int64_t from, int32_t to,
+                    int64_t base, int64_t total) {
+  ChainBatch* b = r.st.inflight;
+  while (b && b->at <= from) b = b->next;
+  int64_t next_dot = from < 0 ? 0 : (from / kHandOver + 1) * kHandOver;
+  const int64_t last = r.next < 0 ? (int64_t)st->L2 : (int64_t)to;
+  for (;;) {
+    const int64_t at = b && b->at <= last ? (int64_t)b->at : last + 1;
+    for (; next_dot <= to && next_dot <= at && next_dot < st->L2; next_dot += kHandOver)
+      ProgressDots(base + next_dot, total, f);
+    if (at > last) break;
+    if (at == st->L2) ProgressDots(base + st->L2, total, f);
+    for (; b && b->at == at; b = b->next) {
+      ChainPoolWait(b);
+      f->aligns_tested += (decltype(f->aligns_tested))b->count;
+      CommitChainLog(&b->log, f, b->subject_chunk);
+    }
+  }
+}
+
+template <Variant V>
+bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
+  const int32_t L2 = st->L2;
+  if (gp_hitcriterion == 1 || gp_scan_ranges <= 1 || st->streamed) return false;
+  const int32_t len = gp_scan_range > 0 ? gp_scan_range : kRangeMin;
+  int32_t count = gp_scan_range > 0 ? (int32_t)(((int64_t)L2 + len - 1) / len)
+                                    : std::min<int32_t>(gp_scan_ranges, L2 / len);
+  if (count < 2) return false;
+  Split sp;
+  sp.C = gp_scan_range > 0 ? std::max(1, len / 8) : kHandOver;
+  int32_t longest = 0;
+  for (int32_t s = 0; s < gp_seed_count; ++s) longest = std::max(longest, gp_seed_span[s]);
+  sp.G = gp_rho + 2 * longest + 2;
+  const int32_t floor = f->min_score.load(std::memory_order_relaxed);
+  for (int32_t j = 0; j < count; ++j) {
+    RangeScan* r = new RangeScan();
+    const int64_t at = (int64_t)L2 * j / count;
+    r->begin = (int32_t)(at / sp.C * sp.C);
+    ScanState& rs = r->st;
+    rs.seq1 = st->seq1;
+    rs.L1 = st->L1;
+    rs.seq2 = st->seq2;
+    rs.L2 = L2;
+    rs.slots = st->slots;
+    rs.mask = st->mask;
+    rs.probe_lift = st->probe_lift;
+    for (int32_t s = 0; s < gp_seed_count; ++s) {
+      rs.first[s] = st->first[s];
+      rs.listcompress[s] = st->listcompress[s];
+    }
+    if (j == 0) {
+      r->borrowed = true;
+      rs.pos_tab = st->pos_tab;
+      rs.ptr_tab = st->ptr_tab;
+      rs.diag_used = st->diag_used;
+      rs.diag_used_count = st->diag_used_count;
+    } else {
+      rs.pos_tab = diagonal_table(st->slots, "last_tuple_pos_with_diag");
+      rs.ptr_tab = diagonal_table(st->slots, "last_tuple_ptr_with_diag");
+    }
+    Feature& rf = r->f;
+    rf.tl_head = CreateTupleList();
+    rf.tl_tail = rf.tl_head;
+    rf.diag_offset = f->diag_offset;
+    rf.scan_state = &rs;
+    rf.min_score.store(floor, std::memory_order_relaxed);
+    rf.subject_chunk = f->subject_chunk;
+    rf.query_chunk = f->query_chunk;
+    rf.strand = f->strand;
+    sp.ranges.push_back(r);
+  }
+  for (int32_t j = 1; j < count; ++j) {
+    RangeScan& r = *sp.ranges[j];
+    const int32_t end = j + 1 < count ? sp.ranges[j + 1]->begin : L2;
+    r.window_end = (int32_t)std::min<int64_t>(end, (int64_t)r.begin + (int64_t)kWindowCheckpoints * sp.C);
+  }
+  sp.ranges[0]->started = true;
+  // Forced tiny ranges all run at once, so that each can meet the next.
+  const int32_t threads = (gp_scan_range > 0 ? count : std::min(count, gp_scan_ranges)) - 1;
+  std::vector<Feature> scratch(threads);
+  for (Feature& s : scratch) initialise_aligment(4194304, &s);
+  std::vector<std::thread> pool;
+  for (int32_t t = 0; t < threads; ++t) {
+    try {
+      pool.emplace_back(range_thread<V>, &sp, &scratch[t]);
+    } catch (const std::system_error&) {
+      fail_thread();
+    }
+  }
+  scan_range<V>(&sp, 0);
+  add_ticks(f, &f->ticks_scan);
+
+  // Every earlier batch of this scan committed, and the turn held.
+  settle(st, f, true);
+  int64_t from = -1;
+  int32_t segments = 0;
+  for (int32_t j = 0;;) {
+    RangeScan& r = *sp.ranges[j];
+    {
+      std::unique_lock<std::mutex> lock(sp.m);
+      sp.cv.wait(lock, [&] { return r.done; });
+    }
+    HitCount hits = r.f.single_hits;
+    ChainCount chains = r.f.chains_built;
+    if (from >= 0) {
+      const size_t i = (size_t)((from - r.begin) / sp.C - 1);
+      hits -= r.hits_at[i];
+      chains -= r.chains_at[i];
+    }
+    f->single_hits += hits;
+    f->chains_built += chains;
+    commit_segment(st, f, r, from, r.stop, base, total);
+    segments += 1;
+    if (r.next < 0) break;
+    from = r.stop;
+    j = r.next;
+  }
+  // The test switch shows that its ranges met: the cases that compare them
+  // with one scan would prove nothing otherwise.
+  if (gp_scan_range > 0)
+    std::fprintf(stderr, "scan ranges: %ld ranges, %ld segments\n", (long)count, (long)segments);
+  for (std::thread& t : pool) t.join();
+  for (RangeScan* r : sp.ranges) {
+    for (ChainBatch* b = r->st.inflight; b;) {
+      ChainBatch* const next = b->next;
+      ChainPoolWait(b);
+      DiscardChainLog(&b->log);
+      delete b;
+      b = next;
+    }
+    for (ChainBatch* b : r->st.spare) delete b;
+    PoolDestroy(&r->st.pool);
+    std::free(r->f.tl_head);
+    if (r->borrowed) {
+      st->diag_used_count = r->st.diag_used_count;
+    } else {
+      std::free(r->st.pos_tab);
+      std::free(r->st.ptr_tab);
+    }
+    delete r;
+  }
+  for (Feature& s : scratch) std::free(s.buffer01);
+  add_ticks(f, &f->ticks_align);
+  return true;
 }
 
 // Hand-overs of the positions before `limit` that the stream has not
@@ -640,7 +1007,7 @@ void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t tot
     st->L2 = chunksize2[j];
     if (streamed)
       stream_chunk(st, ctx, &stream, chunkstart2[j], total2);
-    else
+    else if (!scan_chunk_split<Variant::kAssemble>(st, ctx, chunkstart2[j], total2))
       scan_chunk<Variant::kAssemble>(st, ctx, chunkstart2[j], total2);
     end_chunk(st, ctx, (int64_t)chunkstart2[j] + chunksize2[j], total2);
     ctx->subject_chunk += 1;
@@ -655,7 +1022,8 @@ void AssembleSelfReverse(const uint8_t* seq1, const uint8_t* seq2, int32_t L1, F
   ScanState* st = state_of(ctx);
   st->seq2 = seq2;
   st->L2 = L1;
-  scan_chunk<Variant::kSelfReverse>(st, ctx, 0, L1);
+  if (!scan_chunk_split<Variant::kSelfReverse>(st, ctx, 0, L1))
+    scan_chunk<Variant::kSelfReverse>(st, ctx, 0, L1);
   end_chunk(st, ctx, L1, L1);
   end_scan(ctx);
 }
@@ -665,7 +1033,8 @@ void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx) {
   ScanState* st = state_of(ctx);
   st->seq2 = seq;
   st->L2 = L1;
-  scan_chunk<Variant::kSelfForward>(st, ctx, 0, L1);
+  if (!scan_chunk_split<Variant::kSelfForward>(st, ctx, 0, L1))
+    scan_chunk<Variant::kSelfForward>(st, ctx, 0, L1);
   end_chunk(st, ctx, L1, L1);
   end_scan(ctx);
 }
@@ -673,6 +1042,7 @@ void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx) {
 void ExtendAllTupleLists(const uint8_t* /*seq1*/, int32_t /*L1*/, const uint8_t* /*seq2*/,
                          int32_t /*L2*/, Feature* ctx) {
   ScanState* st = state_of(ctx);
+  st->handover_at = st->L2;
   Cutter cut{st, ctx};
   tuplelist* node = ctx->tl_head->next;
   while (node) {

@@ -16,35 +16,19 @@ fi
 python3 "$DATA/hostile_genseq.py" . >/dev/null || exit 1
 cat query.fa subject.fa >both.fa
 
-# What must not depend on the thread count: standard output, the counter
-# lines of the summary, and the -O messages (kept in order with one strand;
-# with two, the strands' lines may interleave either way, so sorted).  The
-# progress dots of other workers may land anywhere among them.
-record() {  # record FILE ONE_STRAND ARGS...
-  local file=$1 one=$2
-  shift 2
-  kelp_run "$@"
-  {
-    echo "status $_lib_status"
-    cat .lib/out
-    grep ' # ' .lib/err
-    grep -o -e '\* Warning : "-O limit.*' -e 'the score threshold is now = [0-9]*' .lib/err |
-      if [ "$one" = 1 ]; then cat; else sort; fi
-  } >"$file"
-}
-
+# What must not depend on the thread count is what record_run keeps.
 # name | one strand | arguments
 while IFS='|' read -r name one args; do
   begin_case "$name"
   # shellcheck disable=SC2086
-  record ref.txt "$one" -P 1 $args
+  record_run ref.txt "$one" -P 1 $args
   [ "$(grep -c . ref.txt)" -gt 20 ] || _lib_problems+=("too little output to compare")
   case " $args " in
     *" -O "*) grep -q 'threshold is now' ref.txt || _lib_problems+=("the threshold never rose") ;;
   esac
   for p in $counts; do
     # shellcheck disable=SC2086
-    record "p$p.txt" "$one" -P "$p" $args
+    record_run "p$p.txt" "$one" -P "$p" $args
     cmp -s ref.txt "p$p.txt" || {
       _lib_problems+=("-P $p differs from -P 1")
       diff ref.txt "p$p.txt" | head -n 6

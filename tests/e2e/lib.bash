@@ -22,6 +22,14 @@
 #   expect_stderr_has TEXT  standard error holds TEXT (fixed string)
 #                           (without FILE, the expected bytes are read from
 #                           standard input, e.g. a here-document or printf |)
+#   record_run FILE ONE_STRAND ARGS...
+#                           run kelp and write to FILE what must not depend
+#                           on the thread count or schedule: exit status,
+#                           standard output, the summary's counter lines and
+#                           the -O messages (in order when ONE_STRAND is 1;
+#                           with two strands their lines may interleave
+#                           either way, so sorted); progress dots of other
+#                           workers may land anywhere among them
 #   end_case                print "ok NAME" or "FAIL NAME" with the reasons
 #   usage_text              print the usage screen with every default value
 #   arg_error_text MESSAGE  print an argument error: "** ERROR:", two
@@ -91,6 +99,19 @@ expect_stderr_ends() {
 
 expect_stderr_has() {
   grep -qF -- "$1" .lib/err || _lib_problems+=("stderr lacks: $1")
+}
+
+record_run() {
+  local file=$1 one=$2
+  shift 2
+  kelp_run "$@"
+  {
+    echo "status $_lib_status"
+    cat .lib/out
+    grep ' # ' .lib/err
+    grep -o -e '\* Warning : "-O limit.*' -e 'the score threshold is now = [0-9]*' .lib/err |
+      if [ "$one" = 1 ]; then cat; else sort; fi
+  } >"$file"
 }
 
 end_case() {
