@@ -20,6 +20,10 @@ Subcommands
                      bench/ref/SHA256SUMS (written when absent or on --update);
                      exit status 1 when an output differs
   report             write the tables of bench/RESULTS.md from the JSON files
+  scale [options]    simulated related pairs of 5 to 80 Mb: kelp (default
+                     seeds and -p auto), LAST, megablast, minimap2 on 8
+                     threads; time, memory, coverage of the homology, fitted
+                     exponents (bench/scale.py)
   all                prepare, run, sweep, ref, report (what make bench does)
 
 Peers run single-threaded except in `threads`; kelp runs with its default
@@ -34,6 +38,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 import score
@@ -256,15 +261,21 @@ def version(tool):
         return "missing"
 
 
-def timed(argv, stdout_path):
-    """Run argv; return wall s, user s, sys s, peak RSS KiB, exit code."""
+def timed(argv, stdout_path, timeout=None):
+    """Run argv; return wall s, user s, sys s, peak RSS KiB, exit code
+    (negative: the signal that ended it, as when `timeout` s passed)."""
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     err_path = (stdout_path or os.path.join(WORK, "last_index")) + ".err"
     with open(err_path, "wb") as err:
         t0 = time.perf_counter()
         p = subprocess.Popen(argv, stdout=out, stderr=err)
+        stop = threading.Timer(timeout, p.kill) if timeout else None
+        if stop:
+            stop.start()
         _, status, ru = os.wait4(p.pid, 0)
         wall = time.perf_counter() - t0
+        if stop:
+            stop.cancel()
     p.returncode = os.waitstatus_to_exitcode(status)
     if stdout_path:
         out.close()
@@ -1025,11 +1036,14 @@ def main():
     f.add_argument("--update", action="store_true")
     sub.add_parser("report")
     sub.add_parser("rescore")
+    import scale  # it imports this module, so not at the top
+    scale.add_arguments(sub.add_parser("scale"))
     al = sub.add_parser("all")
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
-    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "drafts", "all"):
+    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "drafts", "all",
+                 "scale"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -1055,6 +1069,8 @@ def main():
         cmd_report(a)
     elif a.cmd == "rescore":
         cmd_rescore(a)
+    elif a.cmd == "scale":
+        return scale.cmd_scale(a)
     elif a.cmd == "all":
         prepare()
         a.tools = a.sets = a.tag = None

@@ -3,6 +3,7 @@
 #
 #   bash bench/run.sh            everything: runs, sweep, reference check, tables
 #   bash bench/run.sh run|sweep|stats|ref|report|prepare [options of bench.py]
+#   bash bench/run.sh scale [options]   pairs of 5 to 80 Mb (needs numpy)
 #
 # KELP=path selects the kelp binary (default build/kelp, which make bench
 # builds first). Peers missing from PATH are installed with apt-get (root).
@@ -27,4 +28,14 @@ fi
 if (($# == 0)); then
     set -- all
 fi
-exec python3 "$here/bench.py" "$@"
+py=python3
+if [[ $1 == scale ]] && ! python3 -c 'import numpy' 2>/dev/null; then
+    # the pair generator needs numpy: Debian's, under Debian's python3
+    py=/usr/bin/python3
+    if ! "$py" -c 'import numpy' 2>/dev/null; then
+        echo "installing python3-numpy" >&2
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q python3-numpy \
+            >/dev/null
+    fi
+fi
+exec "$py" "$here/bench.py" "$@"
