@@ -35,6 +35,7 @@ import hashlib
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -268,8 +269,12 @@ def timed(argv, stdout_path, timeout=None):
     err_path = (stdout_path or os.path.join(WORK, "last_index")) + ".err"
     with open(err_path, "wb") as err:
         t0 = time.perf_counter()
-        p = subprocess.Popen(argv, stdout=out, stderr=err)
-        stop = threading.Timer(timeout, p.kill) if timeout else None
+        # with a timeout, a session of its own: wrappers (lastal is a
+        # script) are stopped with the program they started
+        p = subprocess.Popen(argv, stdout=out, stderr=err,
+                             start_new_session=bool(timeout))
+        stop = threading.Timer(timeout, os.killpg, (p.pid, signal.SIGKILL)) \
+            if timeout else None
         if stop:
             stop.start()
         _, status, ru = os.wait4(p.pid, 0)

@@ -17,7 +17,7 @@ base, each block on a random strand and in a shuffled order, with
 subject-only segments between them. truth.tsv lists each block on both
 sequences, in the format of bench/simulate.py. The generator draws from
 numpy's legacy RandomState, whose streams numpy keeps fixed, so a seed
-always gives the same files.
+always gives the same files. `scale.py OUTDIR MB` writes one pair.
 """
 import datetime
 import glob
@@ -25,6 +25,7 @@ import json
 import math
 import os
 import subprocess
+import sys
 
 import bench
 import score
@@ -198,7 +199,10 @@ def prepare(sizes):
         d = pair_dir(mb)
         if not os.path.exists(os.path.join(d, "truth.tsv")):
             print("making the %d Mb pair" % mb, flush=True)
-            make_pair(d, mb)
+            # in a process of its own: a child forked from a parent holding
+            # the genomes would count them in its peak RSS
+            subprocess.run([sys.executable, os.path.abspath(__file__), d,
+                            str(mb)], check=True)
 
 
 # ---------------------------------------------------------------- scoring
@@ -622,3 +626,7 @@ def report(sizes):
                                   "outside covered % | alignments | "
                                   "load before, after |"):]))
     print("wrote the scale section of " + path)
+
+
+if __name__ == "__main__":
+    make_pair(sys.argv[1], int(sys.argv[2]))
