@@ -74,13 +74,15 @@ end_case
 
 begin_case "a shard that fails stops the workflow with kelp's message"
 setup fail 2
-# The test's own stand-in for one shard only: kelp itself, given a bad -X.
+# The test's own stand-in for one shard only: kelp itself, given a bad -X
+# while the file fail.once exists (the binary stays the same for the rerun).
 cat >kelp_failing <<EOF
 #!/usr/bin/env bash
-case " \$* " in *" 4-5 "*) exec "$KELP" -X 500 "\$@" ;; esac
+case " \$* " in *" 4-5 "*) [ -e "$PWD/fail.once" ] && exec "$KELP" -X 500 "\$@" ;; esac
 exec "$KELP" "\$@"
 EOF
 chmod +x kelp_failing
+touch fail.once
 smk fail --configfile config.yaml --config kelp="$PWD/kelp_failing"
 [ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
 expect_stderr_has "Error in rule shard:"
@@ -92,7 +94,8 @@ expect_stderr_has '"-X" is followed by an integer outside the range'
 end_case
 
 begin_case "the rerun runs only the failed shard, then the gather"
-smk fail --configfile config.yaml
+rm fail.once
+smk fail --configfile config.yaml --config kelp="$PWD/kelp_failing"
 expect_status 0
 reran=$(grep -c '^rule shard:' .lib/err)
 [ "$reran" = 1 ] || _lib_problems+=("$reran shards run again")
@@ -106,8 +109,53 @@ smk limit --configfile config.yaml
 [ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
 expect_stderr_has "Error in rule gather:"
 expect_stderr_has "reached the -O limit of 3 alignments"
+expect_stderr_has "give a larger -O in options (-O 2147483647)"
 [ -e limit/results/large/query_vs_subject.light.tsv ] && _lib_problems+=("a gathered file exists")
 end_case
+
+begin_case "new options rerun the shards: the larger -O gathers the one run"
+sed -i 's/^options: .*/options: "-O 2147483647"/' limit/config.yaml
+smk limit --configfile config.yaml
+expect_status 0
+reran=$(grep -c '^rule shard:' .lib/err)
+[ "$reran" = 4 ] || _lib_problems+=("$reran shards run again, expected 4")
+"$KELP" -d 3 -O 2147483647 "$q" "$s" </dev/null >single 2>/dev/null
+cmp -s limit/results/large/query_vs_subject.light.tsv single || _lib_problems+=("gathered differs")
+end_case
+
+begin_case "another kelp binary reruns the shards; the same one reruns nothing"
+cp "$KELP" kelp_copy
+printf '\n' >>kelp_copy
+smk limit --configfile config.yaml --config kelp="$PWD/kelp_copy"
+expect_status 0
+reran=$(grep -c '^rule shard:' .lib/err)
+[ "$reran" = 4 ] || _lib_problems+=("$reran shards run again, expected 4")
+grep -q "^kelp $PWD/kelp_copy\$" limit/results/kelp_run.txt || _lib_problems+=("binary not recorded")
+smk limit --configfile config.yaml --config kelp="$PWD/kelp_copy"
+expect_status 0
+expect_stderr_has "Nothing to be done"
+end_case
+
+if PATH=/usr/bin:/bin command -v kelp >/dev/null; then
+  echo "skip without kelp on PATH (a kelp is installed in /usr/bin)"
+else
+  begin_case "without kelp on PATH, the build of the workflow's own checkout"
+  mkdir -p checkout/build
+  cp -r "$workflow" checkout/workflow
+  ln -s "$KELP" checkout/build/kelp
+  setup own 2
+  sed -i '/^kelp: /d' own/config.yaml
+  # snakemake and the tools of the jobs are in the system's folders, kelp is not
+  (cd own && PATH=/usr/bin:/bin timeout 300 snakemake -s "$_lib_tmp/checkout/workflow/Snakefile" \
+    --cores 4 --configfile config.yaml </dev/null >"$_lib_tmp/.lib/err" 2>&1)
+  _lib_status=$?
+  expect_status 0
+  grep -q "^kelp $PWD/checkout/build/kelp\$" own/results/kelp_run.txt ||
+    _lib_problems+=("ran $(head -n 1 own/results/kelp_run.txt 2>/dev/null)")
+  "$KELP" -d 2 "$q" "$s" </dev/null >single 2>/dev/null
+  cmp -s own/results/large/query_vs_subject.blast.tsv single || _lib_problems+=("gathered differs")
+  end_case
+fi
 
 begin_case "a sort code that mixes the chunks is refused before any job"
 setup sort 2 "-s 40"
@@ -221,6 +269,48 @@ smk missing --configfile config.yaml
 expect_stderr_has "MissingInputException"
 expect_stderr_has "$PWD/genomes/gone.fa"
 end_case
+
+# Memory: each shard's declared mem_mb against the peak of its kelp run, on
+# both search paths, on a pair that fills the hit buffers (a repeat met
+# thousands of times). Sanitizer builds use memory of their own.
+if grep -q -a -e __asan_init -e __tsan_init "$KELP"; then
+  echo "skip a shard declares the memory it uses (sanitizer build)"
+else
+  python3 "$DATA/workflow_memseq.py" mem >/dev/null
+  # kelp, with the peak memory (KiB) of each range run written to peaks
+  cat >kelp_peak <<EOF
+#!/usr/bin/env python3
+import resource, subprocess, sys
+done = subprocess.run(["$KELP"] + sys.argv[1:])
+if "-S" in sys.argv:
+    with open("$PWD/peaks", "a") as f:
+        f.write("%s %d\\n" % (sys.argv[sys.argv.index("-S") + 1],
+                              resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))
+sys.exit(done.returncode)
+EOF
+  chmod +x kelp_peak
+  for path in scan stream; do
+    begin_case "a shard declares the memory it uses: $path path"
+    rm -f peaks
+    mkdir -p "mem_$path"
+    printf 'kelp: %s\nthreads: 4\nlarge_pair:\n  query: %s\n  subject: %s\n  shards: 2\n' \
+      "$PWD/kelp_peak" "$PWD/mem/query.fa" "$PWD/mem/subject.fa" >"mem_$path/config.yaml"
+    KELP_HIT_PATH=$path smk "mem_$path" --configfile config.yaml
+    expect_status 0
+    # shard i runs the range of line i + 1 of the plan; snakemake names its mem_mb
+    declared=$(awk '/^rule shard:/ {s = 1} s && /wildcards: i=/ {sub(/.*i=/, ""); i = $1}
+      s && /resources:/ {match($0, /mem_mb=[0-9]+/); print i, substr($0, RSTART + 7, RLENGTH - 7); s = 0}' \
+      .lib/err | sort -n)
+    [ "$(wc -l <<<"$declared")" = 2 ] || _lib_problems+=("declared: $declared")
+    while read -r i mb; do
+      range=$(awk -v i="$i" -F'\t' '$1 == i {print $2 "-" $3}' "mem_$path/results/large/shards.tsv")
+      kib=$(awk -v r="$range" '$1 == r {print $2}' peaks)
+      [ -n "$kib" ] || { _lib_problems+=("no peak of shard $i ($range)"); continue; }
+      [ $((kib / 1024)) -le "$mb" ] || _lib_problems+=("shard $i used $((kib / 1024)) MiB, declared $mb")
+    done <<<"$declared"
+    end_case
+  done
+fi
 
 begin_case "the SLURM profile in a dry run"
 setup dry 5

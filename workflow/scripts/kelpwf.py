@@ -1,11 +1,14 @@
 """Helpers of the kelp workflow: genome lists, kelp's options, the shard
 plan of a large query, the memory a run needs, the gather of shards and the
 summary table of many pairs. Standard library only."""
+import functools
 import gzip
+import hashlib
 import lzma
 import os
 import re
 import shlex
+import shutil
 import subprocess
 
 FASTA_SUFFIXES = (".fa", ".fna", ".fasta", ".fas", ".mfa", ".mfas", ".ffn", ".seq")
@@ -161,6 +164,48 @@ def kelp_usage(kelp):
     return done.stderr.decode("utf-8", "replace")
 
 
+def find_kelp(setting, checkout):
+    """The binary to run: the setting as given, except that the default
+    name, when no kelp is on PATH, falls back to the build of the checkout
+    this workflow lives in."""
+    if setting == "kelp" and shutil.which("kelp") is None:
+        built = os.path.join(checkout, "build", "kelp")
+        if os.access(built, os.X_OK):
+            return built
+    return setting
+
+
+def run_identity(kelp, words):
+    """What the results of a job depend on besides its files: the binary
+    (its version text and the hash of its bytes) and the options."""
+    path = shutil.which(kelp) or kelp
+    digest = hashlib.sha256()
+    try:
+        with open(path, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                digest.update(block)
+        version = subprocess.run([path, "-v"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, timeout=60).stdout
+    except (OSError, subprocess.TimeoutExpired) as e:
+        raise ConfigError("cannot run kelp as %r: %s (set kelp: in the config)" % (kelp, e))
+    return ("kelp %s\nsha256 %s\n%soptions %s\n"
+            % (os.path.abspath(path), digest.hexdigest(),
+               version.decode("utf-8", "replace"), " ".join(shlex.quote(w) for w in words)))
+
+
+def write_stamp(path, text):
+    """Writes `text` to `path` only when it differs, so that the jobs that
+    take it as an input rerun exactly when what it records changed."""
+    try:
+        with open(path) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    write_atomically(path, text)
+
+
 def has_threads_option(usage):
     return re.search(r"^\s*-P <int>", usage, re.M) is not None
 
@@ -212,6 +257,11 @@ def chunk_sizes(path):
     return sizes
 
 
+@functools.lru_cache(maxsize=None)
+def cached_chunk_sizes(path):
+    return tuple(chunk_sizes(path))
+
+
 def split_shards(sizes, count):
     """Consecutive chunk ranges (1-based, inclusive) of about equal letters:
     a range ends at the chunk boundary nearest to its share of the total."""
@@ -259,36 +309,80 @@ def read_plan(path):
     return [dict(zip(keys, (int(v) for v in line.split("\t")))) for line in lines[1:]]
 
 
-def memory_mb(largest_chunk, first_letters, second_letters, weights, strands=2, searches=1):
-    """Memory of one kelp run, in MiB. The key index of a query chunk of L
-    letters takes, per seed and strand searched, 3 x 4 * 2^weight bytes for
-    its key tables plus 4 * (L + 1) for its positions, and as much again for
-    the compressed list of occurrences; the letters are held once for each
-    file and once more for the reverse complement of the first. Doubling the index covers the
-    scanner's diagonal tables and the alignments found (measured: 49 bytes
-    per letter of the largest chunk with the two default seeds, 317 MiB on
-    the two Klebsiella genomes at -P 4, where this gives 430). `searches` counts
-    query chunks searched at the same time."""
-    per_seed = [3 * 4 * 2 ** w + 2 * 4 * (largest_chunk + 1) for w in weights]
-    index = sum(per_seed) * strands * searches
-    letters = 2 * first_letters + second_letters
-    total = 2 * index + letters + 64 * 2 ** 20
+# Hits a window of the hit stream aims at; a dense stretch of the subject
+# fills one with up to about five times as many before the window shrinks
+# (measured on close genomes).
+STREAM_WINDOW_HITS = 1 << 19
+
+
+def hit_path():
+    """The search path kelp is forced onto by its test switch, or None."""
+    path = os.environ.get("KELP_HIT_PATH", "")
+    return path if path in ("scan", "stream") else None
+
+
+def stream_candidate(length, second_letters, path):
+    return path == "stream" or 4 * length <= second_letters
+
+
+def subject_index_built(chunks, second_letters, path):
+    """Whether kelp builds the seed index of the whole second file for a
+    run over these first-file chunks (the rule of its driver)."""
+    if path == "scan":
+        return False
+    if path == "stream":
+        return True
+    short = [n for n in chunks if stream_candidate(n, second_letters, path)]
+    return (len(short) >= 2 and len(short) * second_letters >= 1 << 20
+            and 2 * sum(short) >= sum(chunks))
+
+
+def chunk_searches(chunks, second_letters, threads, index_built, path):
+    """Query chunks kelp searches at the same time with `-P threads`: one per
+    four threads, or per two when nearly all letters are in short chunks
+    searched by their hits; None for threads means a kelp without -P."""
+    if not threads or threads == 1:
+        return 1
+    short = sum(n for n in chunks if stream_candidate(n, second_letters, path))
+    per_pair = 2 if index_built and 10 * short >= 9 * sum(chunks) else 4
+    return min(max(threads // per_pair, 1), max(len(chunks), 1))
+
+
+def memory_mb(chunks, first_letters, second_letters, weights, strands=2, threads=None,
+              path=None):
+    """Memory of one kelp run over the first-file `chunks` (their letters),
+    in MiB.
+    Per chunk searched at a time and strand: the key index of the largest
+    chunk of L letters, per seed 3 x 4 * 2^weight bytes of key tables plus
+    4 * (L + 1) of positions and as much for the compressed list, doubled
+    for the scanner's diagonal tables and the alignments found.
+    When kelp indexes the second file (many short query chunks), also that
+    index (per seed 4 bytes per letter and 4 * 2^weight of offsets) and, per
+    chunk and strand, the hit stream: its key groups and query occurrences
+    and two hit buffers of 8 bytes a hit, each up to 8 windows of hits.
+    Then the letters, once for each file and once more for the reverse
+    complement of the first, and 64 MiB.
+    Measured with -P 4 against the 5.7 Mb genome: a 5.3 Mb chromosome 317
+    MiB (this gives 430); 16 pieces of 337 kb 101 MiB scanned, 492 MiB all
+    streamed (this gives 125 and 582)."""
+    chunks = list(chunks) or [0]
+    largest = max(chunks)
+    index_built = subject_index_built(chunks, second_letters, path)
+    searches = chunk_searches(chunks, second_letters, threads, index_built, path)
+    context = 2 * sum(3 * 4 * 2 ** w + 2 * 4 * (largest + 1) for w in weights)
+    total = 0
+    if index_built:
+        context += sum(40 * min(largest, 2 ** w) + 12 * largest for w in weights)
+        context += 2 * 8 * 8 * STREAM_WINDOW_HITS
+        total += sum(4 * (2 ** w + 1) + 2 ** w // 8 + 4 * second_letters for w in weights)
+    total += context * strands * searches
+    total += 2 * first_letters + second_letters + 64 * 2 ** 20
     return int(total / 2 ** 20) + 1
 
 
 def strands_searched(words):
     r = leading_int(option_value(words, ("-r", "--reverse"), "2"), 2)
     return 2 if r == 2 else 1
-
-
-def letters_estimate(path):
-    """Letters of a file from its size, without reading it (compressed
-    genomes hold about four times their size)."""
-    try:
-        size = os.path.getsize(path)
-    except OSError:
-        return 0
-    return size * 4 if path.endswith(COMPRESSED_SUFFIXES) else size
 
 
 # --- gather of shards -------------------------------------------------------
@@ -321,6 +415,17 @@ def read_range_summary(path):
     return got
 
 
+LIMIT_MAX = 2147483647
+
+
+def larger_limit_hint(limit):
+    if limit < LIMIT_MAX:
+        return "give a larger -O in options (-O %d)" % LIMIT_MAX
+    # Nothing larger to give: such a pair is searched in one run.
+    return ("-O is at its largest, so this pair cannot be split into shards: compare it in one "
+            "run (genomes.queries and genomes.subjects)")
+
+
 def gather(plan_path, parts, summaries, form, limit, out):
     """Puts the shard results one after the other, with the header lines of
     the form once; refuses (ValueError) when a shard searched other chunks
@@ -342,14 +447,15 @@ def gather(plan_path, parts, summaries, form, limit, out):
                                 + want))
         if got["reached"]:
             raise ValueError("shard %d (chunks %d-%d) reached the -O limit of %d alignments: its "
-                             "results are cut; give a larger -O in options (-O 2147483647)"
-                             % (row["shard"], row["first"], row["last"], limit))
+                             "results are cut; %s"
+                             % (row["shard"], row["first"], row["last"], limit,
+                                larger_limit_hint(limit)))
         fullest += got["fullest"]
         found += got["found"]
     if fullest > limit or found > limit:
         raise ValueError("the shards together hold %d alignments and %d candidates in one score "
                          "class: one run over all the chunks would reach the -O limit of %d; "
-                         "give a larger -O in options (-O 2147483647)" % (found, fullest, limit))
+                         "%s" % (found, fullest, limit, larger_limit_hint(limit)))
     skip = FORM_HEADER_LINES[form]
 
     def pieces():
