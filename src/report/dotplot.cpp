@@ -24,21 +24,64 @@ constexpr int64_t kLegendWidth = 340;
 const char* const kForward = "#c81e1e";
 const char* const kReverse = "#1e50c8";
 
-// The chunks of one file laid end to end in file order.
+// A boundary between two chunks is drawn only beside a chunk at least this
+// many pixels wide: a run of narrower ones (the contigs of a draft) would
+// turn the picture grey.
+constexpr double kBoundaryRoom = 4;
+// With more query chunks than this, they are drawn in the order of their
+// best alignment's place on the subject: more than the chromosomes and
+// plasmids of a finished genome, which keep their file order, and fewer than
+// the contigs of any draft assembly, whose diagonal shows only in that order.
+constexpr int32_t kOrderedChunks = 64;
+
+// The chunks of one file laid end to end, in file order unless ordered.
 struct Axis {
   const SeqData* seq;
   int32_t first, count;          // the chunks drawn
-  std::vector<int64_t> offset;   // bases before each drawn chunk, and the total last
+  std::vector<int32_t> order;    // the drawn chunks from the origin on
+  std::vector<int64_t> offset;   // bases before each drawn chunk, by chunk - first
+  int64_t length;                // bases of all drawn chunks
   int64_t pixels;
   double scale;                  // pixels per base
-  int64_t total() const { return offset.back(); }
+  int64_t total() const { return length; }
   double at(int32_t chunk, int64_t pos) const { return (offset[chunk - first] + pos) * scale; }
 };
 
+void lay_out(Axis* a) {
+  a->offset.assign(size_t(a->count), 0);
+  a->length = 0;
+  for (int32_t j : a->order) {
+    a->offset[j - a->first] = a->length;
+    a->length += a->seq->chunksize[j];
+  }
+}
+
 Axis make_axis(const SeqData& s, int32_t first, int32_t count) {
-  Axis a{&s, first, count, {0}, 0, 0.0};
-  for (int32_t j = first; j < first + count; ++j) a.offset.push_back(a.offset.back() + s.chunksize[j]);
+  Axis a{&s, first, count, {}, {}, 0, 0, 0.0};
+  for (int32_t j = first; j < first + count; ++j) a.order.push_back(j);
+  lay_out(&a);
   return a;
+}
+
+// Orders the query chunks by where their best alignment (highest score, the
+// first of equals in the list) starts on the subject axis; chunks without
+// one follow in file order.
+void order_by_best(Axis* x, const Axis& y, const MA* head, int32_t limit) {
+  std::vector<const MA*> best(size_t(x->count), nullptr);
+  int32_t written = 0;
+  for (const MA* ma = head; ma && written < limit; ma = ma->next, ++written) {
+    if (ma->query_chunk < x->first || ma->query_chunk >= x->first + x->count) continue;
+    const MA*& b = best[size_t(ma->query_chunk - x->first)];
+    if (!b || ma->score > b->score) b = ma;
+  }
+  const int64_t none = y.total() + 1;
+  auto place = [&](int32_t j) {
+    const MA* b = best[size_t(j - x->first)];
+    return b ? y.offset[b->chunk - y.first] + b->start2 : none;
+  };
+  std::stable_sort(x->order.begin(), x->order.end(),
+                   [&](int32_t a, int32_t b) { return place(a) < place(b); });
+  lay_out(x);
 }
 
 void set_pixels(Axis* a, double bases_per_pixel) {
@@ -156,11 +199,14 @@ void write_marks(FILE* out, const std::vector<Mark>& marks, int strand, int dot,
 void write_axis(FILE* out, const Axis& a, bool horizontal, int64_t frame_w, int64_t frame_h) {
   const double min_gap = horizontal ? 64.0 : 32.0;
   const int64_t step = tick_step(a.scale, min_gap);
+  auto width = [&](int32_t j) { return double(a.seq->chunksize[j]) * a.scale; };
   // Boundaries closer than a pixel to the one drawn before add nothing.
   double last = 0.0;
   std::fputs("<g stroke=\"#a0a0a0\" stroke-width=\"1\">\n", out);
-  for (int32_t j = a.first + 1; j < a.first + a.count; ++j) {
+  for (int32_t k = 1; k < a.count; ++k) {
+    const int32_t j = a.order[size_t(k)];
     const double at = a.at(j, 0);
+    if (width(a.order[size_t(k - 1)]) < kBoundaryRoom && width(j) < kBoundaryRoom) continue;
     if (at - last < 1.0) continue;
     last = at;
     const int64_t t = tenths(at);
@@ -175,40 +221,39 @@ void write_axis(FILE* out, const Axis& a, bool horizontal, int64_t frame_w, int6
     }
   }
   std::fputs("</g>\n", out);
-  // Ticks at multiples of the step within each chunk, in that chunk's bases.
+  // Ticks at multiples of the step along the whole axis, in bases from its
+  // origin: chunks too short for ticks of their own still get a scale.
   std::fputs("<path stroke=\"black\" stroke-width=\"1\" d=\"", out);
-  for (int32_t j = a.first; j < a.first + a.count; ++j)
-    for (int64_t v = step; v < a.seq->chunksize[j]; v += step) {
-      const int64_t t = tenths(a.at(j, v));
-      std::fputc('M', out);
-      if (horizontal) {
-        put_tenths(out, kLeft * 10 + t);
-        std::fprintf(out, " %lldv4", (long long)(kTop + frame_h));
-      } else {
-        std::fprintf(out, "%d ", kLeft - 4);
-        put_tenths(out, kTop * 10 + t);
-        std::fputs("h4", out);
-      }
+  for (int64_t v = step; v < a.total(); v += step) {
+    const int64_t t = tenths(v * a.scale);
+    std::fputc('M', out);
+    if (horizontal) {
+      put_tenths(out, kLeft * 10 + t);
+      std::fprintf(out, " %lldv4", (long long)(kTop + frame_h));
+    } else {
+      std::fprintf(out, "%d ", kLeft - 4);
+      put_tenths(out, kTop * 10 + t);
+      std::fputs("h4", out);
     }
+  }
   std::fputs("\"/>\n", out);
   char label[32];
-  for (int32_t j = a.first; j < a.first + a.count; ++j)
-    for (int64_t v = step; v < a.seq->chunksize[j]; v += step) {
-      const int64_t t = tenths(a.at(j, v));
-      tick_label(label, sizeof label, v);
-      if (horizontal) {
-        std::fputs("<text x=\"", out);
-        put_tenths(out, kLeft * 10 + t);
-        std::fprintf(out, "\" y=\"%lld\" text-anchor=\"middle\">%s</text>\n",
-                     (long long)(kTop + frame_h + 16), label);
-      } else {
-        std::fprintf(out, "<text x=\"%d\" y=\"", kLeft - 6);
-        put_tenths(out, kTop * 10 + t + 40);
-        std::fprintf(out, "\" text-anchor=\"end\">%s</text>\n", label);
-      }
+  for (int64_t v = step; v < a.total(); v += step) {
+    const int64_t t = tenths(v * a.scale);
+    tick_label(label, sizeof label, v);
+    if (horizontal) {
+      std::fputs("<text x=\"", out);
+      put_tenths(out, kLeft * 10 + t);
+      std::fprintf(out, "\" y=\"%lld\" text-anchor=\"middle\">%s</text>\n",
+                   (long long)(kTop + frame_h + 16), label);
+    } else {
+      std::fprintf(out, "<text x=\"%d\" y=\"", kLeft - 6);
+      put_tenths(out, kTop * 10 + t + 40);
+      std::fprintf(out, "\" text-anchor=\"end\">%s</text>\n", label);
     }
+  }
   // Names of the chunks wide enough to hold them.
-  for (int32_t j = a.first; j < a.first + a.count; ++j) {
+  for (int32_t j : a.order) {
     const int n = chunk_identifier_length(*a.seq, j);
     const double room = a.at(j, a.seq->chunksize[j]) - a.at(j, 0);
     if (n * kCharWidth > room) continue;
@@ -242,6 +287,9 @@ void write_dotplot(FILE* out, const MA* head, int32_t limit) {
   const double bases_per_pixel = (longest > 0 ? longest : 1.0) / kSide;
   set_pixels(&x, bases_per_pixel);
   set_pixels(&y, bases_per_pixel);
+  // Reordering keeps the axis length, so the scale stays.
+  const bool ordered = x.count > kOrderedChunks;
+  if (ordered) order_by_best(&x, y, head, limit);
 
   std::vector<Mark> marks;
   int32_t written = 0;
@@ -263,7 +311,8 @@ void write_dotplot(FILE* out, const MA* head, int32_t limit) {
   const char* file2 = gp_filename[gp_nbfiles == 2 ? 1 : 0];
   // A narrow frame still leaves room for the title and the legend.
   const double title_width =
-      double(std::strlen(gp_filename[0]) + std::strlen(file2) + 18) * kTitleCharWidth;
+      double(std::strlen(gp_filename[0]) + std::strlen(file2) + (ordered ? 64 : 18)) *
+      kTitleCharWidth;
   const int64_t width = std::max<int64_t>({kLeft + x.pixels + kRight, kLegendWidth,
                                            int64_t(std::ceil(title_width)) + 2 * kRight});
   const int64_t height = kTop + y.pixels + kBottom;
@@ -282,7 +331,9 @@ void write_dotplot(FILE* out, const MA* head, int32_t limit) {
   std::fprintf(out, "<text x=\"%lld\" y=\"16\" font-size=\"13\" text-anchor=\"middle\">",
                (long long)(width / 2));
   xml_text(out, gp_filename[0], std::strlen(gp_filename[0]));
-  std::fputs(" (x) against ", out);
+  std::fputs(ordered ? " (x, chunks in the order of their best place on y) against "
+                     : " (x) against ",
+             out);
   xml_text(out, file2, std::strlen(file2));
   std::fputs(" (y)</text>\n", out);
   write_axis(out, x, true, x.pixels, y.pixels);
