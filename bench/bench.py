@@ -132,7 +132,17 @@ SET_TITLES = {
 
 # ---------------------------------------------------------------- data
 
+SHARED_FILES = ("humanMito.fa", "mouseMito.fa", "Klebs_HS11286.fna.xz", "Klebs_Kp1084.fna.xz")
+
+
 def prepare():
+    # The real genomes are not part of the checkout: they sit in the data
+    # folder beside it.
+    missing = [n for n in SHARED_FILES if not os.path.exists(os.path.join(SHARED, n))]
+    if missing:
+        sys.exit("bench: the genomes are read from %s (the folder shared/data beside the "
+                 "checkout, ../shared/data), which lacks %s; put them there first"
+                 % (SHARED, ", ".join(missing)))
     os.makedirs(DATA, exist_ok=True)
     for name in ("humanMito.fa", "mouseMito.fa"):
         if not os.path.exists(data(name)):
