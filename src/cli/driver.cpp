@@ -21,6 +21,8 @@
 #include "group/regroup.h"
 #include "hits/handover.h"
 #include "hits/scan.h"
+#include "index/autoseeds.h"
+#include "index/seeds.h"
 #include "index/subject.h"
 #include "report/output.h"
 #include "report/sort.h"
@@ -115,6 +117,10 @@ static bool stream_candidate(int32_t len) {
 static bool subject_index_pays() {
   const bool assemble = gp_nbfiles == 2 || gv_seq[0].nbchunks >= 2;
   if (!assemble || gp_hit_path == 1 || !SubjectIndexFits(gv_seq[1])) return false;
+  // Its tables hold 2^weight offsets per seed: past 2^24 (64 MiB) they would
+  // outweigh what the stream saves.
+  for (int32_t s = 0; s < gp_seed_count; ++s)
+    if (gp_seed_weight[s] > 24) return false;
   if (gp_hit_path == 2) return true;
   int64_t candidates = 0, letters = 0, short_letters = 0;
   for (int32_t c = chunk_next; c < chunk_end; ++c) {
@@ -327,6 +333,58 @@ static void read_files() {
   }
 }
 
+static void chaining_tolerances() {
+  if (gv_auto_seeds.heavy)
+    // The waiting time of the whole set: each seed alone waits longer.
+    gp_rho = seed_set_waiting_time(gp_motif, gp_seed_count, 1.0 - gp_mutations_fraction,
+                                   gp_mutations_fraction * AutoTransitionShare(),
+                                   gp_indels_fraction, gp_alpha_fraction);
+  else
+    gp_rho = waiting_time_distrib_2(1.0 - gp_mutations_fraction, gp_seed_weight[0] / 2,
+                                    gp_alpha_fraction);
+  gp_delta = compute_delta(gp_indels_fraction, gp_rho, gp_alpha_fraction);
+  gp_delta_rho = gp_delta + gp_rho + 1;
+  initialise_deltashift();
+}
+
+// Letters of the query chunks -S selects (0 when it names none: the chunk
+// selection reports that later).
+static int64_t selected_query_letters() {
+  const SeqData& q = gv_seq[0];
+  int32_t first = 1, last = q.nbchunks;
+  if (gp_nbs != 0) first = last = gp_nbs;
+  else if (gp_nbs_first != 0) first = gp_nbs_first, last = gp_nbs_last;
+  int64_t letters = 0;
+  for (int32_t c = first; c <= last && c <= q.nbchunks; ++c) letters += q.chunksize[c - 1];
+  return letters;
+}
+
+// -p auto takes its seeds here; without it, a run of the default seeds far
+// above the bound is told once what -p auto would save.
+static void fit_seeds() {
+  const int64_t query = selected_query_letters();
+  const AutoSeedChoice choice =
+      ChooseAutoSeeds(query, gv_seq[1].size, gp_mutations, gp_indels);
+  if (gp_seeds_auto) {
+    gv_auto_seeds = choice;
+    if (choice.heavy) {
+      const std::string error = ParsePatternOption("-p", AutoSeedPatterns(choice).c_str());
+      if (!error.empty()) fail_fatal(error.c_str());
+      gp_seeds_auto = 1;  // the patterns just taken cleared it
+    }
+    return;
+  }
+  if (choice.heavy && choice.space > kAutoWarnFactor * kAutoSpaceBound && DefaultSeedTable()) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "search space of %.2g letter pairs: -p auto would cut the chance seed hits "
+                  "from %.2g to %.2g per strand (%.0f times fewer)",
+                  choice.space, choice.chance_default, choice.chance,
+                  choice.chance_default / choice.chance);
+    warning(text);
+  }
+}
+
 int RunDriver() {
   // A test switch rather than an option: it forces either search path, for
   // the cases that prove the two give the same bytes.
@@ -336,15 +394,13 @@ int RunDriver() {
   // of one scan.
   if (const char* range = std::getenv("KELP_SCAN_RANGE"))
     gp_scan_range = (int32_t)std::clamp(std::atol(range), 0L, 1L << 30);
-  // 1. Chaining tolerances.
-  gp_rho = waiting_time_distrib_2(1.0 - gp_mutations_fraction, gp_seed_weight[0] / 2,
-                                  gp_alpha_fraction);
-  gp_delta = compute_delta(gp_indels_fraction, gp_rho, gp_alpha_fraction);
-  gp_delta_rho = gp_delta + gp_rho + 1;
-  // 2.
-  initialise_deltashift();
+  // 1, 2. Chaining tolerances and probing order; with -p auto once the
+  // seeds are known, after the files.
+  if (!gp_seeds_auto) chaining_tolerances();
   // 3.
   read_files();
+  fit_seeds();
+  if (gp_seeds_auto) chaining_tolerances();
   // 4.
   gv_dots = ComputeDotsTable(gv_seq[0].nbchunks, gv_seq[0].chunksize);
   // 5.

@@ -113,6 +113,7 @@ void write_usage(FILE* f) {
                "                 * use '@' for match or transition\n"
                "                 * use '-' or '_' for joker\n"
                "                 * use ',' for seed separator (max: %d seeds)\n"
+               "                 * use auto to fit the seeds to the sizes compared\n"
                "                 - example with one seed :\n"
                "                    kelp file.fas -p  \"#@#--##--#-##@#\"\n"
                "                 - example with two complementary seeds :\n"
@@ -387,6 +388,7 @@ const OptionName kOptions[] = {
     {"-W", "--Windows", Opt::Windows},
     {"-w", "--window", Opt::Window},
     {"-p", "--pattern", Opt::Pattern},
+    {"-p", "--seeds", Opt::Pattern},
     {"-c", "--hitcriterion", Opt::HitCriterion},
     {"-e", "--entropy", Opt::Entropy},
     {"-t", "--trim", Opt::Trim},

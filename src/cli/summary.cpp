@@ -7,6 +7,7 @@
 
 #include "core/params.h"
 #include "core/rundata.h"
+#include "index/autoseeds.h"
 #include "stats/gapped.h"
 #include "index/subject.h"
 
@@ -111,6 +112,19 @@ void PrintParameters() {
   for (int32_t i = 0; i < gp_seed_count; ++i)
     std::fprintf(stderr, "  seed[%ld]: pattern = \"%s\", weight = %ld bits, span = %ld bases\n",
                  (long)i, gp_motif[i], (long)gp_seed_weight[i], (long)gp_seed_span[i]);
+  if (gp_seeds_auto) {
+    const AutoSeedChoice& c = gv_auto_seeds;
+    if (!c.heavy)
+      std::fprintf(stderr, "  seeds = auto: search space %.2g letter pairs, at most %.2g: the default seeds\n",
+                   c.space, kAutoSpaceBound);
+    else
+      std::fprintf(stderr,
+                   "  seeds = auto: search space %.2g letter pairs, above %.2g: %ld seeds of %ld bits "
+                   "for the sensitivity of the default seeds at %ld%% mutations and %ld%% indels, "
+                   "%.2g chance hits per strand instead of %.2g\n",
+                   c.space, kAutoSpaceBound, (long)c.count, (long)c.bits, (long)gp_mutations,
+                   (long)gp_indels, c.chance, c.chance_default);
+  }
   std::fprintf(stderr,
                " original substitution costs (match,mismatch,transition,other) = %ld,%ld,%ld,%ld\n",
                (long)gp_costs[0], (long)gp_costs[1], (long)gp_costs[2], (long)gp_costs[3]);

@@ -72,6 +72,9 @@ extern int32_t gp_seed_weight[KELP_MAX_SEEDS];
 extern int32_t gp_seed_span[KELP_MAX_SEEDS];
 extern int32_t gp_seed_count;
 extern int32_t gp_span_min;
+// -p auto: the seeds are chosen from the sizes compared once the files
+// are read (index/autoseeds).
+extern int32_t gp_seeds_auto;
 
 // Statistics tables (filled by the score statistics at start-up).
 extern double** gp_composition;          // 2 x 4: row 0 first file, row 1 second

@@ -64,6 +64,9 @@ struct ScanState {
   int32_t diag_used_count = 0;
   int32_t* first[KELP_MAX_SEEDS] = {};
   int32_t* listcompress[KELP_MAX_SEEDS] = {};
+  // Heavy seeds: the key bits below the groups of `first` (index/keylist).
+  uint32_t* low[KELP_MAX_SEEDS] = {};
+  int32_t shift[KELP_MAX_SEEDS] = {};
   // Sequences of the current sequence-2 chunk, for the chaining thread.
   const uint8_t* seq1 = nullptr;
   int32_t L1 = 0;
@@ -138,7 +141,12 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   if (streamed) f->keys_removed += stream->removed;
   for (int32_t s = 0; s < gp_seed_count && !streamed; ++s) {
     size_t first_size = 0, list_size = 0;
-    CreateKeyList(seq1, L1, s, &st->first[s], &first_size, &st->listcompress[s], &list_size, f);
+    st->shift[s] = KeyListShift(s, L1);
+    if (st->shift[s] > 0)
+      CreateBucketKeyList(seq1, L1, s, st->shift[s], &st->first[s], &st->listcompress[s],
+                          &st->low[s], f);
+    else
+      CreateKeyList(seq1, L1, s, &st->first[s], &first_size, &st->listcompress[s], &list_size, f);
   }
   const int64_t need = (int64_t)L1 + gp_rho + gp_delta + 16388 + 1;
   uint64_t slots = 1;
@@ -165,6 +173,7 @@ void end_scan(Feature* f) {
   PoolDestroy(&st->pool);
   for (int32_t s = 0; s < gp_seed_count; ++s) {
     std::free(st->listcompress[s]);
+    std::free(st->low[s]);
     std::free(st->first[s]);
   }
   delete st;
@@ -520,25 +529,28 @@ void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_positi
       const int32_t span = gp_seed_span[s];
       const int32_t* const first = st->first[s];
       const int32_t* const list = st->listcompress[s];
+      const int32_t sh = st->shift[s];
       // Three positions ahead: the key and its entry in `first`.
       const uint64_t k3 = key_at(s, (int64_t)p + 3);
       ring_key[s][(p + 3) % kAhead] = k3;
-      if (k3 != kNoKey) __builtin_prefetch(&first[k3]);
+      if (k3 != kNoKey) __builtin_prefetch(&first[k3 >> sh]);
       // Two ahead: the start of the occurrence list.
       const uint64_t k2 = ring_key[s][(p + 2) % kAhead];
-      if (k2 != kNoKey && first[k2] < first[k2 + 1]) __builtin_prefetch(&list[first[k2]]);
+      if (k2 != kNoKey && first[k2 >> sh] < first[(k2 >> sh) + 1])
+        __builtin_prefetch(&list[first[k2 >> sh]]);
       // One ahead: the slots of the first occurrences.
       const uint64_t k1 = ring_key[s][(p + 1) % kAhead];
       if (k1 != kNoKey) {
         const int32_t e1 = p + 1 + span;
-        const int32_t b1 = first[k1], n1 = std::min(first[k1 + 1], b1 + kPrefetch);
+        const int32_t b1 = first[k1 >> sh], n1 = std::min(first[(k1 >> sh) + 1], b1 + kPrefetch);
         for (int32_t b = b1; b < n1; ++b) prefetch_slots(st, off, e1, list[b]);
       }
 
       const uint64_t k0 = ring_key[s][p % kAhead];
       if (k0 == kNoKey) continue;
       const int32_t e = p + span;
-      const int32_t begin = first[k0], end = first[k0 + 1];
+      int32_t begin, end;
+      key_occurrences(first, st->low[s], sh, (uint32_t)k0, &begin, &end);
       for (int32_t b = begin; b < end; ++b) {
         // The slots of a key's occurrences are scattered over the tables:
         // keep kPrefetch of them in flight.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/fail.h"
 #include "core/feature.h"
@@ -234,4 +235,44 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
   }
   out->begin.push_back((uint32_t)out->q.size());
   return removed;
+}
+
+int32_t KeyListShift(int s, int32_t L) {
+  // Dense up to 2^22 keys (16 MiB of offsets); above, about one group per
+  // two letters, so that a lookup walks one or two occurrences.
+  const int32_t weight = gp_seed_weight[s];
+  const int32_t groups = std::max<int32_t>(22, std::bit_width((uint32_t)std::max<int32_t>(L, 1)) - 1);
+  return weight > groups ? weight - groups : 0;
+}
+
+void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first_out,
+                         int32_t** list_out, uint32_t** low_out, Feature* f) {
+  SparseKeyList sparse;
+  uint32_t removed = 0;
+  try {
+    removed = CreateSparseKeyList(letters, L, s, ExcludedKeyBits(s), &sparse);
+  } catch (const std::bad_alloc&) {
+    fail_allocation("list", "CreateKeyList()");
+  }
+  if (f) f->keys_removed += removed;
+  const size_t groups = (size_t)1 << (gp_seed_weight[s] - shift);
+  const size_t total = sparse.q.size();
+  int32_t* first =
+      static_cast<int32_t*>(xmalloc((groups + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
+  int32_t* list = static_cast<int32_t*>(
+      xmalloc((total + 1) * sizeof(int32_t), "listcompress", "CreateKeyList()"));
+  uint32_t* low =
+      static_cast<uint32_t*>(xmalloc((total + 1) * sizeof(uint32_t), "low", "CreateKeyList()"));
+  std::memcpy(list, sparse.q.data(), total * sizeof(int32_t));
+  const uint32_t low_mask = (1u << shift) - 1u;
+  size_t g = 0;
+  for (size_t k = 0; k < sparse.keys.size(); ++k) {
+    const uint32_t key = sparse.keys[k];
+    for (; g <= (key >> shift); ++g) first[g] = (int32_t)sparse.begin[k];
+    for (uint32_t o = sparse.begin[k]; o < sparse.begin[k + 1]; ++o) low[o] = key & low_mask;
+  }
+  for (; g <= groups; ++g) first[g] = (int32_t)total;
+  *first_out = first;
+  *list_out = list;
+  *low_out = low;
 }

@@ -27,3 +27,28 @@ struct SparseKeyList {
 };
 uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
                              const std::vector<uint64_t>& excluded, SparseKeyList* out);
+
+// Heavy seeds: 2^weight offsets would outgrow the stretch, so keys are
+// grouped by their high weight - shift bits (`first` has 2^(weight - shift)
+// + 1 entries) and each stored occurrence keeps its key's low `shift` bits
+// in `low`. The occurrences of one key are consecutive in its group, in
+// increasing order, and are exactly those CreateKeyList stores. Shift 0:
+// the seed is light enough for CreateKeyList itself.
+int32_t KeyListShift(int s, int32_t L);
+void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first,
+                         int32_t** list, uint32_t** low, Feature* f);
+// The occurrences of `key` in an index of either form (low null: dense).
+inline void key_occurrences(const int32_t* first, const uint32_t* low, int32_t shift, uint32_t key,
+                            int32_t* begin, int32_t* end) {
+  const uint32_t g = key >> shift;
+  int32_t b = first[g], e = first[g + 1];
+  if (low) {
+    const uint32_t want = key & ((1u << shift) - 1u);
+    while (b < e && low[b] != want) ++b;
+    int32_t m = b;
+    while (m < e && low[m] == want) ++m;
+    e = m;
+  }
+  *begin = b;
+  *end = e;
+}

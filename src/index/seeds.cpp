@@ -39,6 +39,17 @@ void SetDefaultSeeds() {
 
 std::string ParsePatternOption(const char* option, const char* value) {
   if (!value) return quoted(option) + " found without motif";
+  // auto: the default pair stands until the files are read, and a later -p
+  // with patterns replaces the choice.
+  gp_seeds_auto = std::strcmp(value, "auto") == 0;
+  if (gp_seeds_auto) {
+    for (int32_t i = 2; i < gp_seed_count; ++i) {
+      std::free(gp_motif[i]);
+      gp_motif[i] = nullptr;
+    }
+    SetDefaultSeeds();
+    return "";
+  }
   if (!std::strpbrk(value, "#@"))
     return " pattern " + quoted(value) + "  doesn't have any \"#\" or \"@\" symbol";
 

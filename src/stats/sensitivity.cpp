@@ -3,9 +3,13 @@
 // diagonals over that distance (delta).
 #include "stats/sensitivity.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/fail.h"
 
@@ -120,4 +124,72 @@ int32_t compute_delta(double pi, int32_t rho, double alpha) {
   }
   std::free(d);
   return c;
+}
+
+namespace {
+
+// splitmix64: a fixed, portable sequence of 64-bit values.
+uint64_t next_random(uint64_t* state) {
+  uint64_t z = (*state += 0x9e3779b97f4a7c15ull);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+int32_t seed_set_waiting_time(const char* const* patterns, int32_t count, double p_match,
+                              double p_transition, double p_indel, double alpha) {
+  // Masks over the last `span` columns, the newest in bit 0.
+  struct Shape {
+    uint64_t hash = 0, at = 0, all = 0;
+    int32_t span = 0;
+  };
+  std::vector<Shape> shapes;
+  for (int32_t s = 0; s < count; ++s) {
+    Shape sh;
+    const int32_t span = (int32_t)std::strlen(patterns[s]);
+    if (span == 0 || span > 64) continue;  // such a seed never hits here
+    sh.span = span;
+    for (int32_t j = 0; j < span; ++j) {
+      const uint64_t bit = (uint64_t)1 << (span - 1 - j);
+      if (patterns[s][j] == '#') sh.hash |= bit;
+      if (patterns[s][j] == '@') sh.at |= bit;
+      sh.all |= bit;
+    }
+    shapes.push_back(sh);
+  }
+  // 4000 walks put the 95 % quantile within about a percent of its value.
+  constexpr int32_t kWalks = 4000;
+  const uint64_t match_below = (uint64_t)(p_match * 9007199254740992.0);
+  const uint64_t transition_below = (uint64_t)((p_match + p_transition) * 9007199254740992.0);
+  const uint64_t indel_below = (uint64_t)(p_indel * 9007199254740992.0);
+  std::vector<int32_t> times;
+  times.reserve(kWalks);
+  uint64_t state = 0x6b656c70u;
+  for (int32_t w = 0; w < kWalks; ++w) {
+    uint64_t m = 0, t = 0, g = 0;
+    int32_t n = 0;
+    bool hit = false;
+    while (!hit && n < KELP_MAX_RHO) {
+      const bool broken = (next_random(&state) >> 11) < indel_below;
+      const uint64_t u = next_random(&state) >> 11;
+      m = m << 1 | (uint64_t)(!broken && u < match_below);
+      t = t << 1 | (uint64_t)(!broken && u < transition_below);
+      g = g << 1 | (uint64_t)!broken;
+      ++n;
+      for (const Shape& sh : shapes)
+        if (n >= sh.span && (m & sh.hash) == sh.hash && (t & sh.at) == sh.at &&
+            (g & sh.all) == sh.all)
+          hit = true;
+    }
+    times.push_back(n);
+  }
+  std::sort(times.begin(), times.end());
+  const double target = 1.0 - alpha;
+  // Smallest n with at least a target share of the walks ended by then.
+  size_t need = (size_t)std::ceil(target * kWalks);
+  if (need < 1) need = 1;
+  if (need > times.size()) need = times.size();
+  return std::min(times[need - 1] + 1, KELP_MAX_RHO);
 }

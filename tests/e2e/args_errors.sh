@@ -30,6 +30,8 @@ Too many files : "-" is the third one ...|a.fa b.fa -
 "-G" found without argument|-G
 "-L" found without argument|-L
 "-o" found without filename|-o
+"--seeds" found without motif|a.fa --seeds
+ pattern "Auto"  doesn't have any "#" or "@" symbol|a.fa -p Auto
 "-d" is not followed by an integer or by an integer outside the range|-d abc
 "-d" is followed by an integer outside the range|-d 12abc
 "-O" is followed by an integer outside the range|-O 0

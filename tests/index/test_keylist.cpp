@@ -251,3 +251,37 @@ TEST_F(KeyListTest, SparseIndexAgreesOnRepeatedSequence) {
 }
 
 }  // namespace
+
+// The grouped index of a heavy seed gives every key the occurrences of the
+// dense one, trims as many keys, and falls back to the dense form for light
+// seeds.
+TEST_F(KeyListTest, GroupedIndexOfHeavySeedAgreesWithDenseIndex) {
+  gp_trim = 1.0;  // some keys trimmed, so both must trim the same ones
+  ParsePatternOption("-p", "##@#-##-#-###@##");  // 24 bits
+  ASSERT_EQ(gp_seed_weight[0], 24);
+  std::string letters = random_dna(20000, 5);
+  for (int r = 0; r < 40; ++r) letters += "ACGTTGCAACGTTGCAACGT";  // a frequent key
+  letters += "NNNN" + random_dna(300, 6);
+  const int32_t L = (int32_t)letters.size();
+  const int32_t shift = KeyListShift(0, L);
+  ASSERT_EQ(shift, 2);
+  Feature dense_f, grouped_f;
+  const Index dense = build(letters, 0, &dense_f);
+  const std::vector<uint8_t> x = codes(letters);
+  int32_t *first = nullptr, *list = nullptr;
+  uint32_t* low = nullptr;
+  CreateBucketKeyList(x.data(), L, 0, shift, &first, &list, &low, &grouped_f);
+  EXPECT_EQ(grouped_f.keys_removed, dense_f.keys_removed);
+  EXPECT_GT(dense_f.keys_removed, 0u);
+  for (uint32_t k = 0; k < (1u << 24); ++k) {
+    int32_t b, e;
+    key_occurrences(first, low, shift, k, &b, &e);
+    const std::vector<int32_t> want = dense.positions(k);
+    ASSERT_EQ(std::vector<int32_t>(list + b, list + e), want) << "key " << k;
+  }
+  std::free(first);
+  std::free(list);
+  std::free(low);
+  ParsePatternOption("-p", "###-#@-##@##");
+  EXPECT_EQ(KeyListShift(0, L), 0);
+}

@@ -109,3 +109,27 @@ TEST(PowerInt, RepeatedSquaring) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulated waiting time of a seed set meets the exact one of a single
+// contiguous seed, and more seeds, or transitions that '@' accepts, wait
+// less.
+TEST(SeedSetWaitingTime, MeetsTheExactModelAndShrinksWithMoreSeeds) {
+  const char* contiguous[] = {"#########"};
+  for (double pm : {0.10, 0.25, 0.30}) {
+    const int32_t exact = waiting_time_distrib_2(1 - pm, 9, 0.05);
+    const int32_t est = seed_set_waiting_time(contiguous, 1, 1 - pm, 0.0, 0.0, 0.05);
+    EXPECT_NEAR(est, exact, 0.05 * exact) << pm;
+  }
+  const char* one[] = {"###-#@-##@##-###"};
+  const char* two[] = {"###-#@-##@##-###", "###--#-#--#-###-###"};
+  const int32_t w1 = seed_set_waiting_time(one, 1, 0.75, 0.125, 0.0, 0.05);
+  EXPECT_LT(seed_set_waiting_time(two, 2, 0.75, 0.125, 0.0, 0.05), w1);
+  EXPECT_LT(w1, seed_set_waiting_time(one, 1, 0.75, 0.0, 0.0, 0.05));
+  EXPECT_GT(seed_set_waiting_time(one, 1, 0.75, 0.125, 0.08, 0.05), w1);
+  EXPECT_EQ(seed_set_waiting_time(two, 2, 0.75, 0.125, 0.08, 0.05),
+            seed_set_waiting_time(two, 2, 0.75, 0.125, 0.08, 0.05));
+}
+
+}  // namespace
