@@ -673,7 +673,9 @@ void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
       uint32_t key;
       if (span <= 0 || p + span > st->L2 || !seed_key(s, st->seq2 + p, &key)) continue;
       const int32_t e = (int32_t)p + span;
-      for (int32_t b = st->first[s][key]; b < st->first[s][key + 1]; ++b) {
+      int32_t begin, end;
+      key_occurrences(st->first[s], st->low[s], st->shift[s], key, &begin, &end);
+      for (int32_t b = begin; b < end; ++b) {
         const int32_t q = st->listcompress[s][b];
         if (V == Variant::kSelfReverse && !(q < st->L1 - e)) break;
         if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
@@ -825,6 +827,8 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     for (int32_t s = 0; s < gp_seed_count; ++s) {
       rs.first[s] = st->first[s];
       rs.listcompress[s] = st->listcompress[s];
+      rs.low[s] = st->low[s];
+      rs.shift[s] = st->shift[s];
     }
     if (j == 0) {
       r->borrowed = true;
