@@ -348,34 +348,57 @@ def chunk_searches(chunks, second_letters, threads, index_built, path):
     return min(max(threads // per_pair, 1), max(len(chunks), 1))
 
 
+def scan_ranges(searches, strands, threads, second_largest, path):
+    """Ranges kelp scans a subject chunk of `second_largest` letters in at
+    once, per strand searched: with threads to spare beside the scanners,
+    about one per spare thread, each of a million letters or more."""
+    scanners = searches * strands
+    if not threads or threads <= scanners or path == "stream":
+        return 1
+    return max(1, min(8, -(-threads // scanners), second_largest // 2 ** 20))
+
+
 def memory_mb(chunks, first_letters, second_letters, weights, strands=2, threads=None,
-              path=None):
+              path=None, second_largest=0):
     """Memory of one kelp run over the first-file `chunks` (their letters),
     in MiB.
-    Per chunk searched at a time and strand: the key index of the largest
-    chunk of L letters, per seed 3 x 4 * 2^weight bytes of key tables plus
+    Per chunk searched at a time (the longest ones) and strand: the key
+    index of that chunk of L letters, per seed 3 x 4 * 2^weight bytes of key tables plus
     4 * (L + 1) of positions and as much for the compressed list, doubled
     for the scanner's diagonal tables and the alignments found.
     When kelp indexes the second file (many short query chunks), also that
     index (per seed 4 bytes per letter and 4 * 2^weight of offsets) and, per
     chunk and strand, the hit stream: its key groups and query occurrences
     and two hit buffers of 8 bytes a hit, each up to 8 windows of hits.
+    When a long subject chunk is scanned in R ranges at once, per strand
+    R - 1 more diagonal tables (two of 4 bytes a slot, the slots the next
+    power of two above L), a scratch buffer of 16 MiB and the chains a
+    range holds until its turn to commit (32 bytes per letter of the range
+    or of the query chunk, the shorter).
     Then the letters, once for each file and once more for the reverse
     complement of the first, and 64 MiB.
-    Measured with -P 4 against the 5.7 Mb genome: a 5.3 Mb chromosome 317
-    MiB (this gives 430); 16 pieces of 337 kb 101 MiB scanned, 492 MiB all
-    streamed (this gives 125 and 582)."""
+    Measured with -P 4: the 5.7 Mb genome of a 5.3 Mb chromosome against
+    the other 5.4 Mb one 562 MiB, scanned in two ranges (this gives 751);
+    that one cut into 16 pieces of 337 kb against the first 128 MiB scanned,
+    492 MiB all searched by their hits (this gives 180 and 582)."""
     chunks = list(chunks) or [0]
-    largest = max(chunks)
     index_built = subject_index_built(chunks, second_letters, path)
     searches = chunk_searches(chunks, second_letters, threads, index_built, path)
-    context = 2 * sum(3 * 4 * 2 ** w + 2 * 4 * (largest + 1) for w in weights)
-    total = 0
+    ranges = scan_ranges(searches, strands, threads, second_largest, path)
+
+    def context(n):
+        c = 2 * sum(3 * 4 * 2 ** w + 2 * 4 * (n + 1) for w in weights)
+        if index_built:
+            c += sum(40 * min(n, 2 ** w) + 12 * n for w in weights)
+            c += 2 * 8 * 8 * STREAM_WINDOW_HITS
+        if ranges > 1:
+            slots = 1 << (n + 16389 + 200).bit_length()
+            c += (ranges - 1) * (2 * 4 * slots + 4 * 2 ** 22 + 32 * min(n, second_largest // ranges))
+        return c
+
+    total = strands * sum(context(n) for n in sorted(chunks, reverse=True)[:searches])
     if index_built:
-        context += sum(40 * min(largest, 2 ** w) + 12 * largest for w in weights)
-        context += 2 * 8 * 8 * STREAM_WINDOW_HITS
         total += sum(4 * (2 ** w + 1) + 2 ** w // 8 + 4 * second_letters for w in weights)
-    total += context * strands * searches
     total += 2 * first_letters + second_letters + 64 * 2 ** 20
     return int(total / 2 ** 20) + 1
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes a pair whose search keeps the hit buffers full, with a fixed seed:
-subject.fa  one chunk of 1.2 Mb of random sequence carrying 150 mutated
+subject.fa  one chunk of 2.2 Mb of random sequence carrying 150 mutated
             copies of a 3 kb repeat;
 query.fa    eight chunks of 80 kb, each with sixteen mutated copies of it.
 Every query copy meets every subject copy: millions of seed hits in dense
@@ -26,7 +26,7 @@ def main():
     g = Lcg(int(sys.argv[2]) if len(sys.argv) > 2 else 20261225)
     os.makedirs(out, exist_ok=True)
     repeat = random_seq(g, 3000)
-    write(os.path.join(out, "subject.fa"), [("s", carrying(g, 1200000, repeat, 150))])
+    write(os.path.join(out, "subject.fa"), [("s", carrying(g, 2200000, repeat, 150))])
     write(os.path.join(out, "query.fa"),
           [("q%d" % i, carrying(g, 80000, repeat, 16)) for i in range(8)])
 
