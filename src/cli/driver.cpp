@@ -171,7 +171,10 @@ int32_t claim_chunk(const SubjectIndex** index) {
     if (gp_nbs != 0)
       FatalArgumentError("selected query chunk ", quoted(gp_filename[0]).c_str(),
                          " is too small to be indexed, please change the seed with the -p ##-# "
-                         "parameter");
+                         "parameter",
+                         (" (" + std::to_string(s1.chunksize[c]) + " letters, the shortest seed spans " +
+                          std::to_string(gp_span_min) + ")")
+                             .c_str());
     // Draft assemblies hold such contigs: one of them must not end a run
     // over many chunks.
     warning(("query chunk " + quoted(s1.chunkname[c]) + " is too small to be indexed : skipped")
@@ -433,7 +436,8 @@ int RunDriver() {
     const int32_t last = gp_nbs != 0 ? gp_nbs : gp_nbs_last;
     if (first > last || last > gv_seq[0].nbchunks)
       FatalArgumentError("selected fastachunk does not exist in", quoted(gp_filename[0]).c_str(),
-                         " file , please check your -S parameter");
+                         " file , please check your -S parameter",
+                         (" (chunks 1 to " + std::to_string(gv_seq[0].nbchunks) + ")").c_str());
     chunk_next = first - 1;
     chunk_end = last;
   } else {

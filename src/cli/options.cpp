@@ -23,9 +23,32 @@ namespace {
 
 std::string quoted(const char* s) { return std::string("\"") + s + "\""; }
 
-[[noreturn]] void option_error(const char* option, const char* text) {
-  FatalArgumentError("\"", option, (std::string("\"") + text).c_str());
+[[noreturn]] void option_error(const char* option, const char* text, const std::string& detail = "") {
+  FatalArgumentError("\"", option, (std::string("\"") + text).c_str(), detail.c_str());
 }
+
+// The accepted values, as the last line of a range error gives them.
+std::string int_range(long min, long max) {
+  char text[64];
+  std::snprintf(text, sizeof text, " %ld to %ld", min, max);
+  return text;
+}
+std::string real_range(double min, double max) {
+  char text[64];
+  std::snprintf(text, sizeof text, " %g to %g", min, max);
+  return text;
+}
+std::string pair_range(long min1, long max1, long min2, long max2) {
+  if (min1 == min2 && max1 == max2) return int_range(min1, max1) + " each";
+  return int_range(min1, max1) + " and" + int_range(min2, max2);
+}
+// The system's reason for the failure that set errno.
+std::string reason(int err) { return std::string(": ") + std::strerror(err); }
+
+// An integer value within [min, max]; `accepted` names the values the
+// option takes when they are not the whole range.
+void read_int(int argc, char** argv, int* index, int32_t* target, int32_t min, int32_t max,
+              const std::string& accepted);
 
 void write_usage(FILE* f) {
   std::fputs("*  usage:\n"
@@ -230,7 +253,7 @@ void ReadLambdaOption(int argc, char** argv, int* index) {
   }
   if (!ok) option_error(option, " is not followed by an <real>,<real>");
   if (!in_range(lambda, 1e-9, 1e9) || !in_range(k, 1e-9, 1e9))
-    option_error(option, " is followed by integers outside the range");
+    option_error(option, " is followed by integers outside the range", real_range(1e-9, 1e9) + " each");
   gp_lambda = lambda;
   gp_k = k;
 }
@@ -238,8 +261,9 @@ void ReadLambdaOption(int argc, char** argv, int* index) {
 void ReadSortOption(int argc, char** argv, int* index) {
   const char* option = argv[*index];
   int32_t code = 0;
-  ReadIntArgument(argc, argv, index, &code, 0, 89);
-  if (code % 10 == 9) option_error(option, " is followed by integers outside the range");
+  const std::string accepted = " 0 to 8, 10 to 18, ..., 80 to 88";
+  read_int(argc, argv, index, &code, 0, 89, accepted);
+  if (code % 10 == 9) option_error(option, " is followed by integers outside the range", accepted);
   gp_sort = code;
   gp_sort_mode = code / 10;
   gp_sort_key = sort_criterion_keys[code % 10];
@@ -252,7 +276,10 @@ void ReadSortOption(int argc, char** argv, int* index) {
 void ReadOutputOption(int argc, char** argv, int* index) {
   const char* name = next_argument(argc, argv, index, " found without filename");
   FILE* f = OpenResultsFile(name);
-  if (!f) FatalArgumentError("Can't create file ", quoted(name).c_str(), "");
+  if (!f) {
+    const std::string why = reason(errno);
+    FatalArgumentError("Can't create file ", quoted(name).c_str(), "", why.c_str());
+  }
   gp_output = f;
 }
 
@@ -285,7 +312,10 @@ void EmptyOutputFiles(bool refuse_inputs) {
     } else if (fstat(fileno(o.f), &st) == 0 && S_ISREG(st.st_mode)) {
       emptied = ftruncate(fileno(o.f), 0) == 0;
     }
-    if (!emptied) FatalArgumentError("Can't create file ", quoted(o.target).c_str(), "");
+    if (!emptied) {
+      const std::string why = reason(errno);
+      FatalArgumentError("Can't create file ", quoted(o.target).c_str(), "", why.c_str());
+    }
   }
 }
 
@@ -309,7 +339,8 @@ void ReadChunkOption(int argc, char** argv, int* index) {
   if (rb == LongRead::NoDigit || *end != '\0') option_error(option, " is not followed by an <int>-<int>");
   if (ra == LongRead::Overflow || rb == LongRead::Overflow || a < 1 || a > 2147483647L || b < 1 ||
       b > 2147483647L)
-    option_error(option, " is followed by integers  outside the range");
+    option_error(option, " is followed by integers  outside the range",
+                 pair_range(1, 2147483647L, 1, 2147483647L));
   gp_nbs = 0;
   gp_nbs_first = (int32_t)a;
   gp_nbs_last = (int32_t)b;
@@ -352,8 +383,15 @@ void AddFileName(const char* name) {
     return;
   }
   FILE* f = std::fopen(slot, "r");
-  if (!f) FatalArgumentError("Can't open file ", quoted(slot).c_str(), "");
+  if (!f) {
+    const std::string why = reason(errno);
+    FatalArgumentError("Can't open file ", quoted(slot).c_str(), "", why.c_str());
+  }
+  // A directory opens as a stream but gives no letters.
+  struct stat st;
+  const bool directory = fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
   std::fclose(f);
+  if (directory) FatalArgumentError("Can't open file ", quoted(slot).c_str(), "", reason(EISDIR).c_str());
   gp_nbfiles += 1;
 }
 
@@ -496,19 +534,36 @@ void ShowUsage() {
 }
 
 void FatalArgumentError(const char* text1, const char* text2, const char* text3) {
-  std::fprintf(stderr, "** ERROR:\n  %s%s%s\n", text1, text2, text3);
-  ShowUsage();
+  FatalArgumentError(text1, text2, text3, "");
 }
 
-void ReadIntArgument(int argc, char** argv, int* index, int32_t* target, int32_t min, int32_t max) {
+// The message once more under the usage screen, where a terminal leaves
+// it, with `detail`: the accepted values or the system's reason.
+void FatalArgumentError(const char* text1, const char* text2, const char* text3,
+                        const char* detail) {
+  std::fprintf(stderr, "** ERROR:\n  %s%s%s\n", text1, text2, text3);
+  write_usage(stderr);
+  std::fprintf(stderr, "** ERROR: %s%s%s%s\n", text1, text2, text3, detail);
+  exit_flushed(1);
+}
+
+namespace {
+void read_int(int argc, char** argv, int* index, int32_t* target, int32_t min, int32_t max,
+              const std::string& accepted) {
   const char* option = argv[*index];
   const char* text = next_argument(argc, argv, index, " found without argument");
   long v = 0;
   const char* end = nullptr;
   if (read_long(text, &v, &end) != LongRead::Ok || v < INT32_MIN || v > INT32_MAX)
-    option_error(option, " is not followed by an integer or by an integer outside the range");
-  if (v < min || v > max) option_error(option, " is followed by an integer outside the range");
+    option_error(option, " is not followed by an integer or by an integer outside the range",
+                 accepted);
+  if (v < min || v > max) option_error(option, " is followed by an integer outside the range", accepted);
   *target = (int32_t)v;
+}
+}  // namespace
+
+void ReadIntArgument(int argc, char** argv, int* index, int32_t* target, int32_t min, int32_t max) {
+  read_int(argc, argv, index, target, min, max, int_range(min, max));
 }
 
 void ReadRealArgument(int argc, char** argv, int* index, double* target, double min, double max) {
@@ -517,7 +572,8 @@ void ReadRealArgument(int argc, char** argv, int* index, double* target, double 
   errno = 0;
   const double v = std::strtod(text, nullptr);
   if (errno == ERANGE) option_error(option, " is not followed by a double");
-  if (!in_range(v, min, max)) option_error(option, " is followed by a double outside the range");
+  if (!in_range(v, min, max))
+    option_error(option, " is followed by a double outside the range", real_range(min, max));
   *target = v;
 }
 
@@ -532,7 +588,7 @@ void ReadIntPairArgument(int argc, char** argv, int* index, int32_t* target1, in
   if (ok) ok = read_long(end + 1, &b, &end) != LongRead::NoDigit;
   if (!ok) option_error(option, " is not followed by an <int>,<int>");
   if (a < min1 || a > max1 || b < min2 || b > max2)
-    option_error(option, " is followed by integers  outside the range");
+    option_error(option, " is followed by integers  outside the range", pair_range(min1, max1, min2, max2));
   *target1 = (int32_t)a;
   *target2 = (int32_t)b;
 }

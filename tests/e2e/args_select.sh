@@ -9,25 +9,33 @@ printf '>only\n%s\n' "$long" >one.fa
 
 usage_with_S() { usage_text | sed "/Select sequence/s/(default 0)\$/(default $1)/"; }
 
+# FILE, then the text before the usage screen or the last line (CHUNKS).
 missing() {
-  printf '** ERROR:\n  selected fastachunk does not exist in"%s" file , please check your -S parameter\n' "$1"
+  if [ $# -eq 1 ]; then
+    printf '** ERROR:\n  selected fastachunk does not exist in"%s" file , please check your -S parameter\n' "$1"
+  else
+    printf '** ERROR: selected fastachunk does not exist in"%s" file , please check your -S parameter (chunks 1 to %s)\n' "$1" "$2"
+  fi
 }
 small() {
   printf '** ERROR:\n  selected query chunk "%s" is too small to be indexed, please change the seed with the -p ##-# parameter\n' "$1"
+}
+small_last() {
+  printf '** ERROR: selected query chunk "%s" is too small to be indexed, please change the seed with the -p ##-# parameter (%s letters, the shortest seed spans %s)\n' "$@"
 }
 
 begin_case "-S beyond the chunk count of the only file"
 kelp_run -S 3 two.fa
 expect_status 1
 expect_stdout </dev/null
-{ missing two.fa; usage_with_S 3; } | expect_stderr_ends
+{ missing two.fa; usage_with_S 3; missing two.fa 2; } | expect_stderr_ends
 end_case
 
 begin_case "-S counts the chunks of the first file, not the second"
 kelp_run --nbs 2 one.fa two.fa
 expect_status 1
 expect_stdout </dev/null
-{ missing one.fa; usage_with_S 2; } | expect_stderr_ends
+{ missing one.fa; usage_with_S 2; missing one.fa 1; } | expect_stderr_ends
 end_case
 
 # Ranges A-B: beyond the chunk count or reversed is the same error, with
@@ -39,9 +47,9 @@ while IFS='|' read -r value shown kind; do
   expect_status 1
   expect_stdout </dev/null
   case $kind in
-    missing) { missing two.fa; usage_with_S "$shown"; } | expect_stderr_ends ;;
+    missing) { missing two.fa; usage_with_S "$shown"; missing two.fa 2; } | expect_stderr_ends ;;
     malformed) arg_error_text '"-S" is not followed by an <int>-<int>' | expect_stderr ;;
-    outside) arg_error_text '"-S" is followed by integers  outside the range' | expect_stderr ;;
+    outside) arg_error_text '"-S" is followed by integers  outside the range' ' 1 to 2147483647 each' | expect_stderr ;;
   esac
   end_case
 done <<'CASES'
@@ -60,7 +68,7 @@ begin_case "a selected chunk shorter than the smallest seed span"
 kelp_run -S 2 two.fa
 expect_status 1
 expect_stdout </dev/null
-{ small two.fa; usage_with_S 2; } | expect_stderr_ends
+{ small two.fa; usage_with_S 2; small_last two.fa 5 12; } | expect_stderr_ends
 end_case
 
 skipped='* Warning : "query chunk "short" is too small to be indexed : skipped" '

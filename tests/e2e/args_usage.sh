@@ -23,7 +23,7 @@ end_case
 begin_case "arguments before -h are examined first"
 kelp_run missing.fa -h
 expect_status 1
-arg_error_text "Can't open file \"missing.fa\"" | expect_stderr
+arg_error_text "Can't open file \"missing.fa\"" ": No such file or directory" | expect_stderr
 end_case
 
 begin_case "values set before -h are the ones shown"

@@ -6,8 +6,10 @@ source "$(dirname "$0")/data/hostile_lib.sh"
 : >none.txt
 header='# Fields: Query id, Subject id, % identity, alignment length, mismatches, gap openings, q. start, q. end, s. start, s. end, e-value, bit score'
 printf '%s\n' "$header" >header.txt
+# FILE, its letters, the shortest seed span.
 too_small() {
-  arg_error "selected query chunk \"$1\" is too small to be indexed, please change the seed with the -p ##-# parameter"
+  arg_error "selected query chunk \"$1\" is too small to be indexed, please change the seed with the -p ##-# parameter" \
+    " ($2 letters, the shortest seed spans $3)"
 }
 enumerates='* Warning : "the -S 0 parameter enumerates all the first file chunks, indexing one at a time : it can be slow !!" '
 
@@ -28,7 +30,7 @@ while IFS='|' read -r name seed letters; do
     verdict "$name: $n letters indexed" "${problems[@]}"
   else
     # the screen shows the values in force: -S 1, and the seed given
-    too_small "$name.fa" | sed '/-S <int> Select/s/(default 0)/(default 1)/' >exp.err
+    too_small "$name.fa" "$n" $((n + 1)) | sed '/-S <int> Select/s/(default 0)/(default 1)/' >exp.err
     if [ -n "$seed" ]; then
       sed -i "s|(default  \"###-#@-##@##,###--#-#--#-###\")|(default  \"$seed\")|" exp.err
     fi

@@ -47,12 +47,12 @@ expect "CRLF line numbers" 1 none.txt exp.err
 # A directory given as the input file.
 mkdir dir.fa
 run dir.fa
-printf '* Error : unable to open "dir.fa": errno = 21 \n' >exp.err
+arg_error "Can't open file \"dir.fa\"" ": Is a directory" >exp.err
 expect "directory as input" 1 none.txt exp.err
 
 # A file that does not exist, and one that cannot be read.
 run missing.fa
-arg_error "Can't open file \"missing.fa\"" >exp.err
+arg_error "Can't open file \"missing.fa\"" ": No such file or directory" >exp.err
 expect "missing file" 1 none.txt exp.err
 
 printf '>a\nACGTACGTACGTACGTACGT\n' >locked.fa
@@ -70,7 +70,7 @@ fi
 if [ "$rc" = skip ]; then
   echo "skip unreadable file (root without setpriv)"
 else
-  arg_error "Can't open file \"locked.fa\"" >exp.err
+  arg_error "Can't open file \"locked.fa\"" ": Permission denied" >exp.err
   expect "unreadable file" 1 none.txt exp.err
 fi
 chmod 644 locked.fa

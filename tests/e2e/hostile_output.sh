@@ -7,13 +7,13 @@ python3 "$data/hostile_genseq.py" gen >/dev/null
 cp gen/self.fa self.fa
 
 run -o nodir/out.txt -d 2 self.fa
-arg_error "Can't create file \"nodir/out.txt\"" >exp.err
+arg_error "Can't create file \"nodir/out.txt\"" ": No such file or directory" >exp.err
 expect "-o into a missing folder" 1 none.txt exp.err
 [ -e nodir ] && verdict "-o into a missing folder: nothing created" "nodir exists"
 
 mkdir adir
 run -o adir -d 2 self.fa
-arg_error "Can't create file \"adir\"" >exp.err
+arg_error "Can't create file \"adir\"" ": Is a directory" >exp.err
 expect "-o onto a folder" 1 none.txt exp.err
 
 # A full device: the write error is reported once the results are out, and

@@ -32,8 +32,9 @@
 #                           workers may land anywhere among them
 #   end_case                print "ok NAME" or "FAIL NAME" with the reasons
 #   usage_text              print the usage screen with every default value
-#   arg_error_text MESSAGE  print an argument error: "** ERROR:", two
-#                           spaces and MESSAGE, then the usage screen
+#   arg_error_text MESSAGE [DETAIL]  print an argument error: "** ERROR:",
+#                           two spaces and MESSAGE, the usage screen, then
+#                           "** ERROR: " MESSAGE DETAIL as the last line
 #   finish                  print the totals; exit status 1 if a case failed
 set -u
 # The checks are often the last command of a pipeline: run it in this shell
@@ -129,6 +130,7 @@ usage_text() { cat "$DATA/args_usage.txt"; }
 arg_error_text() {
   printf '** ERROR:\n  %s\n' "$1"
   usage_text
+  printf '** ERROR: %s%s\n' "$1" "${2:-}"
 }
 
 finish() {

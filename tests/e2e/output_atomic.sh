@@ -113,7 +113,7 @@ chmod 444 locked.txt
 if ! [ -w locked.txt ]; then
   kelp_run -d 2 -o locked.txt q.fa s.fa
   expect_status 1
-  arg_error_text 'Can'"'"'t create file "locked.txt"' | expect_stderr
+  arg_error_text 'Can'"'"'t create file "locked.txt"' ': Permission denied' | expect_stderr
   cmp -s locked.txt previous.txt || _lib_problems+=("locked.txt changed")
 fi
 rm -f twice.txt first.txt locked.txt

@@ -50,13 +50,14 @@ expect_status 1
 printf "* Error : file \"bad.fa\" : invalid header char '>' on line 2, column 3\n" | expect_stderr
 end_case
 
-# A directory opens as a stream on Linux; it must not read as an empty file.
+# A directory opens as a stream on Linux; it must not read as an empty file
+# and is refused with the system's reason.
 mkdir folder.fa
 begin_case "a directory as the input file"
 kelp_run folder.fa
 expect_status 1
 expect_stdout </dev/null
-printf '* Error : unable to open "folder.fa": errno = 21 \n' | expect_stderr
+arg_error_text "Can't open file \"folder.fa\"" ": Is a directory" | expect_stderr
 end_case
 
 finish

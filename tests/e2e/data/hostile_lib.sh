@@ -14,10 +14,12 @@ fail=0
 
 # The usage screen with every default in force.
 usage() { cat "$data/hostile_usage.txt"; }
-# An argument error: its message, then the usage screen.
+# An argument error: its message, the usage screen, the message once more
+# with DETAIL (accepted values, the system's reason).
 arg_error() {
   printf '** ERROR:\n  %s\n' "$1"
   usage
+  printf '** ERROR: %s%s\n' "$1" "${2:-}"
 }
 
 # run ARGS...: runs kelp (no standard input) into out/err/rc. A run that
