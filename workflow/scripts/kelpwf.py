@@ -147,11 +147,21 @@ def check_shardable(words, form):
         raise ConfigError("large_pair: form -d %d cannot be put together from shards" % form)
 
 
+DEFAULT_SEEDS = "###-#@-##@##,###--#-#--#-###"
+# -p auto: the default seeds up to this many letter pairs; above, at most
+# eight seeds of at most 28 bits.
+AUTO_SPACE_BOUND = 2 ** 46
+AUTO_HEAVIEST = [28] * 8
+
+
 def seed_weights(words):
-    """Weights in bits of the seeds in force: '#' counts 2, '@' 1."""
-    patterns = option_value(words, ("-p", "--pattern"), "###-#@-##@##,###--#-#--#-###")
+    """Weights in bits of the seeds in force: '#' counts 2, '@' 1; None for
+    -p auto, whose seeds depend on the sizes of the two files."""
+    patterns = str(option_value(words, ("-p", "--pattern", "--seeds"), DEFAULT_SEEDS))
+    if patterns == "auto":
+        return None
     return [sum(2 if c == "#" else 1 if c == "@" else 0 for c in p)
-            for p in str(patterns).split(",") if p]
+            for p in patterns.split(",") if p]
 
 
 def kelp_usage(kelp):
@@ -325,10 +335,10 @@ def stream_candidate(length, second_letters, path):
     return path == "stream" or 4 * length <= second_letters
 
 
-def subject_index_built(chunks, second_letters, path):
+def subject_index_built(chunks, second_letters, path, weights=()):
     """Whether kelp builds the seed index of the whole second file for a
     run over these first-file chunks (the rule of its driver)."""
-    if path == "scan":
+    if path == "scan" or second_letters >= 2 ** 32 or any(w > 24 for w in weights):
         return False
     if path == "stream":
         return True
@@ -382,12 +392,24 @@ def memory_mb(chunks, first_letters, second_letters, weights, strands=2, threads
     that one cut into 16 pieces of 337 kb against the first 128 MiB scanned,
     492 MiB all searched by their hits (this gives 180 and 582)."""
     chunks = list(chunks) or [0]
-    index_built = subject_index_built(chunks, second_letters, path)
+    if weights is None:
+        weights = (seed_weights([]) if first_letters * second_letters <= AUTO_SPACE_BOUND
+                   else AUTO_HEAVIEST)
+    index_built = subject_index_built(chunks, second_letters, path, weights)
     searches = chunk_searches(chunks, second_letters, threads, index_built, path)
     ranges = scan_ranges(searches, strands, threads, second_largest, path)
 
+    def keys(w, n):
+        # A heavy seed's keys are grouped by their high bits: 2^22 groups,
+        # or about one per two letters of a longer chunk, and each
+        # occurrence keeps its low bits (4 bytes more).
+        groups = max(22, n.bit_length() - 1)
+        if w <= groups:
+            return 3 * 4 * 2 ** w + 2 * 4 * (n + 1)
+        return 3 * 4 * 2 ** groups + 3 * 4 * (n + 1)
+
     def context(n):
-        c = 2 * sum(3 * 4 * 2 ** w + 2 * 4 * (n + 1) for w in weights)
+        c = 2 * sum(keys(w, n) for w in weights)
         if index_built:
             c += sum(40 * min(n, 2 ** w) + 12 * n for w in weights)
             c += 2 * 8 * 8 * STREAM_WINDOW_HITS
