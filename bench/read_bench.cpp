@@ -18,10 +18,11 @@ int main(int argc, char** argv) {
   const int reps = std::atoi(argv[1]);
   for (int a = 2; a < argc; ++a) {
     std::vector<double> secs;
-    int32_t letters = 0, chunks = 0;
+    int64_t letters = 0;
+    int32_t chunks = 0;
     for (int r = 0; r < reps; ++r) {
       SeqData s{};
-      int32_t base[4] = {}, tri[64] = {};
+      int64_t base[4] = {}, tri[64] = {};
       const auto t0 = std::chrono::steady_clock::now();
       CreateData(argv[a], &s.data, &s.size, &s.nbchunks, &s.chunkname, &s.chunksize,
                  &s.chunkstart, base, tri);
