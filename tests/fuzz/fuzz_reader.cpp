@@ -87,7 +87,7 @@ int base_of(char code) {
   }
 }
 
-void count(const std::string& letters, size_t from, size_t to, int32_t* bases, int32_t* tri) {
+void count(const std::string& letters, size_t from, size_t to, int64_t* bases, int64_t* tri) {
   int w0 = -1, w1 = -1;
   for (size_t i = from; i < to; ++i) {
     const int x = base_of(letters[i]);
@@ -176,8 +176,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
   sandbox_write_file(kName, bytes, n);
   SeqData s;
-  int32_t basecount[4] = {0, 0, 0, 0};
-  int32_t tricount[64] = {};
+  int64_t basecount[4] = {0, 0, 0, 0};
+  int64_t tricount[64] = {};
   int status = -1;
   sandbox_begin();
   try {
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
   if (e.fails) mismatch("an invalid file was accepted");
 
   if (s.nbchunks != (int32_t)e.chunks.size()) mismatch("chunk count");
-  int32_t start = 0;
+  int64_t start = 0;
   for (int32_t j = 0; j < s.nbchunks; ++j) {
     const Chunk& k = e.chunks[j];
     if (s.chunkstart[j] != start) mismatch("chunk start");
@@ -214,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
 
   // Letters before the first header may or may not count in the totals, but
   // size and counts must agree on one of the two readings.
-  const int32_t all = (int32_t)e.all_letters.size();
-  int32_t b_all[4] = {}, t_all[64] = {}, b_chunks[4] = {}, t_chunks[64] = {};
+  const int64_t all = (int64_t)e.all_letters.size();
+  int64_t b_all[4] = {}, t_all[64] = {}, b_chunks[4] = {}, t_chunks[64] = {};
   size_t from = 0;
   for (size_t r : e.resets) {
     count(e.all_letters, from, r, b_all, t_all);
