@@ -396,7 +396,7 @@ int RunDriver() {
   // Another, for the cases that prove a scan in tiny ranges gives the bytes
   // of one scan.
   if (const char* range = std::getenv("KELP_SCAN_RANGE"))
-    gp_scan_range = (int32_t)std::clamp(std::atol(range), 0L, 1L << 30);
+    gp_scan_range = (int32_t)std::clamp(std::atol(range), 64L, 1L << 30);
   // 1, 2. Chaining tolerances and probing order; with -p auto once the
   // seeds are known, after the files.
   if (!gp_seeds_auto) chaining_tolerances();

@@ -614,6 +614,9 @@ void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total)
 
 constexpr int32_t kRangeMin = 1 << 20;       // positions per range at least
 constexpr int32_t kWindowCheckpoints = 32;   // recorded states per range
+// Each range has diagonal tables of its own (8 bytes a query letter): past
+// four ranges the scan gains little against the chaining it feeds.
+constexpr int32_t kMaxRanges = 4;
 
 using HitCount = decltype(Feature::single_hits);
 using ChainCount = decltype(Feature::chains_built);
@@ -632,6 +635,9 @@ struct RangeScan {
   std::vector<ChainCount> chains_at;
   int32_t stop = 0;        // the checkpoint it matched at, or L2
   int32_t next = -1;       // the range it matched, or -1 at the chunk end
+  int32_t passed = -1;     // the last range whose recorded states it went past
+  bool matched = false;
+  bool abandoned = false;  // it cannot be one of the segments: stop
 };
 
 struct Split {
@@ -639,6 +645,10 @@ struct Split {
   int32_t C = kHandOver;   // checkpoint interval
   int32_t G = 0;
   int32_t claimed = 1;     // ranges given to a thread (range 0: the worker)
+  // The range of the segment being scanned: it alone scans on past its own
+  // range, and the ranges whose states it went past without a match
+  // cannot be segments any more.
+  int32_t head = 0;
   std::mutex m;
   std::condition_variable cv;
 };
@@ -696,6 +706,17 @@ void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
   }
 }
 
+// Under Split::m.
+void advance_head(Split* sp) {
+  for (;;) {
+    RangeScan& h = *sp->ranges[sp->head];
+    for (int32_t m = sp->head + 1; m <= h.passed; ++m) sp->ranges[m]->abandoned = true;
+    if (!h.matched) break;
+    sp->head = h.next;
+  }
+  sp->cv.notify_all();
+}
+
 // Gives the tuples of the range's walked batches back to its pool.
 void range_reclaim(ScanState* st) {
   while (ChainBatch* b = st->unfinished) {
@@ -723,6 +744,7 @@ void scan_range(Split* sp, int32_t j) {
   r.stop = st->L2;
   r.next = -1;
   int32_t later = j + 1;  // the range whose window the checkpoints may reach
+  bool abandoned = false;
   scan_positions<V>(st, f, r.begin, [&](int32_t p) {
     if (p % kHandOver == 0) {
       range_reclaim(st);
@@ -739,21 +761,52 @@ void scan_range(Split* sp, int32_t j) {
       sp->cv.notify_all();
       return true;
     }
+    {
+      // Past its own range, only the head scans on.
+      std::unique_lock<std::mutex> lock(sp->m);
+      if (p >= own_end) sp->cv.wait(lock, [&] { return sp->head == j || r.abandoned; });
+      if (r.abandoned) {
+        abandoned = true;
+        return false;
+      }
+    }
     if (p < own_end) return true;
     while (later + 1 < count && sp->ranges[later + 1]->begin < p) ++later;
     if (later >= count) return true;
     RangeScan& o = *sp->ranges[later];
+    const int32_t passed = p > o.window_end ? later : later - 1;
+    if (passed > r.passed) {
+      std::lock_guard<std::mutex> guard(sp->m);
+      r.passed = passed;
+      advance_head(sp);
+    }
     if (p <= o.begin || p > o.window_end) return true;
     const size_t i = (size_t)((p - o.begin) / C - 1);
     range_state<V>(st, f, p, sp->G, &state, &slots);
     std::unique_lock<std::mutex> lock(sp->m);
     if (!o.started) return true;
-    sp->cv.wait(lock, [&] { return o.states.size() > i; });
-    if (o.states[i] != state) return true;
+    sp->cv.wait(lock, [&] { return o.states.size() > i || o.done; });
+    if (o.states.size() <= i || o.states[i] != state) return true;
     r.stop = p;
     r.next = later;
+    r.matched = true;
+    advance_head(sp);
     return false;
   });
+  if (abandoned) {
+    // Its walks will never be replayed: their logs can go now.
+    for (ChainBatch* b = st->inflight; b; b = b->next) {
+      ChainPoolWait(b);
+      DiscardChainLog(&b->log);
+    }
+    if (!r.borrowed) {
+      std::free(st->pos_tab);
+      std::free(st->ptr_tab);
+      st->pos_tab = st->ptr_tab = nullptr;
+    }
+  } else if (r.next < 0) {
+    ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
+  }
   if (r.next < 0) ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
   std::lock_guard<std::mutex> guard(sp->m);
   r.done = true;
@@ -803,8 +856,9 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
   const int32_t L2 = st->L2;
   if (gp_hitcriterion == 1 || gp_scan_ranges <= 1 || st->streamed) return false;
   const int32_t len = gp_scan_range > 0 ? gp_scan_range : kRangeMin;
-  int32_t count = gp_scan_range > 0 ? (int32_t)(((int64_t)L2 + len - 1) / len)
-                                    : std::min<int32_t>(gp_scan_ranges, L2 / len);
+  // Forced ranges: at most 256, each a thread.
+  int32_t count = gp_scan_range > 0 ? (int32_t)std::min<int64_t>(256, ((int64_t)L2 + len - 1) / len)
+                                    : std::min<int32_t>({gp_scan_ranges, kMaxRanges, L2 / len});
   if (count < 2) return false;
   Split sp;
   sp.C = gp_scan_range > 0 ? std::max(1, len / 8) : kHandOver;
