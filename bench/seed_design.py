@@ -21,7 +21,8 @@ distant homology, where heavy seeds lose most). Then, for each grid point
 of -m and -i, the smallest number of the set's first seeds whose
 sensitivity at 300 and 1000 columns is at least the default pair's (less
 2 %, about the simulation's noise) is stored; where 8 seeds do not reach
-it, 8: more seeds would add an index of the query per seed and strand.
+it, 0 (-p auto then takes all 8 and says that they fall short): more
+seeds would add an index of the query per seed and strand.
 Shorter alignments are mostly below the score threshold of a search space
 large enough for -p auto to leave the default seeds.
 
@@ -143,7 +144,7 @@ def counts_table(sets, samples):
             ref = {n: sensitivity(DEFAULT, alns, n) for n in LENGTHS}
             for b, patterns in sets.items():
                 vecs = {n: [hit_vector(p, alns, n) for p in patterns] for n in LENGTHS}
-                need = MAX_SEEDS
+                need = 0  # not reached by the whole set
                 cov = {n: 0 for n in LENGTHS}
                 for k in range(1, MAX_SEEDS + 1):
                     ok = True
@@ -163,7 +164,7 @@ def emit(sets, table, args):
           % (args.samples, args.candidates))
     print("// Heavy seed sets of -p auto, seeds in greedy design order, and for each")
     print("// grid point of -m and -i the number of first seeds whose sensitivity")
-    print("// matches the default pair's.")
+    print("// matches the default pair's (0: the whole set does not).")
     print("#pragma once")
     print("#include <cstdint>\n")
     print("// Share of substitutions that are transitions, in the model.")
@@ -200,7 +201,7 @@ def report(path, samples):
     -p auto takes, markdown rows."""
     sets = read_sets(path)
     print("| substitutions | indels | length | default pair | " +
-          " | ".join("%d bits (%s)" % (b, "k") for b in BITS) + " |")
+          " | ".join("%d bits (seeds)" % b for b in BITS) + " |")
     print("|---|---|---|---|" + "---|" * len(BITS))
     text = open(path).read()
     for m in [15, 25, 30]:
@@ -211,7 +212,7 @@ def report(path, samples):
             for n in [50, 100, 200, 400, 1000]:
                 row = ["%d %%" % m, "%d %%" % i, str(n), "%.3f" % sensitivity(DEFAULT, alns, n)]
                 for b in BITS:
-                    k = need_from_header(text, BITS.index(b), mi, ii)
+                    k = need_from_header(text, BITS.index(b), mi, ii) or MAX_SEEDS
                     row.append("%.3f (%d)" % (sensitivity(sets[b][:k], alns, n), k))
                 print("| " + " | ".join(row) + " |")
 

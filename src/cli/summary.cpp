@@ -120,10 +120,11 @@ void PrintParameters() {
     else
       std::fprintf(stderr,
                    "  seeds = auto: search space %.2g letter pairs, above %.2g: %ld seeds of %ld bits "
-                   "for the sensitivity of the default seeds at %ld%% mutations and %ld%% indels, "
+                   "%s the default seeds at %ld%% mutations and %ld%% indels, "
                    "%.2g chance hits per strand instead of %.2g\n",
-                   c.space, kAutoSpaceBound, (long)c.count, (long)c.bits, (long)gp_mutations,
-                   (long)gp_indels, c.chance, c.chance_default);
+                   c.space, kAutoSpaceBound, (long)c.count, (long)c.bits,
+                   c.reaches ? "for the sensitivity of" : "(all of the set), less sensitive than",
+                   (long)gp_mutations, (long)gp_indels, c.chance, c.chance_default);
   }
   std::fprintf(stderr,
                " original substitution costs (match,mismatch,transition,other) = %ld,%ld,%ld,%ld\n",

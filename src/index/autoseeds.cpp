@@ -39,8 +39,12 @@ AutoSeedChoice ChooseAutoSeeds(int64_t query_letters, int64_t subject_letters, i
   // none does, the one with the fewest chance hits.
   int32_t take = -1;
   double least = 0;
+  // A count of 0: no prefix of the set reaches the default pair, all of it is taken.
+  auto count_of = [&](int32_t s) {
+    return kAutoSetNeed[s][mi][ii] > 0 ? (int32_t)kAutoSetNeed[s][mi][ii] : kAutoSetSeeds;
+  };
   for (int32_t s = 0; s < kAutoSetCount; ++s) {
-    const double chance = c.space * kAutoSetNeed[s][mi][ii] * std::ldexp(1.0, -kAutoSetBits[s]);
+    const double chance = c.space * count_of(s) * std::ldexp(1.0, -kAutoSetBits[s]);
     if (chance <= budget) {
       take = s;
       break;
@@ -52,7 +56,8 @@ AutoSeedChoice ChooseAutoSeeds(int64_t query_letters, int64_t subject_letters, i
   }
   c.heavy = true;
   c.set = take;
-  c.count = kAutoSetNeed[take][mi][ii];
+  c.count = count_of(take);
+  c.reaches = kAutoSetNeed[take][mi][ii] > 0;
   c.bits = kAutoSetBits[take];
   c.chance = c.space * c.count * std::ldexp(1.0, -c.bits);
   return c;

@@ -17,6 +17,7 @@ struct AutoSeedChoice {
   bool heavy = false;         // false: the default pair
   int32_t set = -1;           // heavy set taken (kAutoSets)
   int32_t count = 0;          // its first seeds taken
+  bool reaches = true;        // false: the whole set is less sensitive than the default pair
   int32_t bits = 0;           // their key size
   double chance_default = 0;  // chance hits of the default pair, per strand
   double chance = 0;          // chance hits of the chosen seeds, per strand

@@ -44,13 +44,17 @@ TEST_P(AutoSeeds, ChoiceFollowsTheSearchSpace) {
   int32_t mi = 0, ii = 0;
   while (mi + 1 < (int32_t)std::size(kAutoGridM) && kAutoGridM[mi] < c.mutations) ++mi;
   while (ii + 1 < (int32_t)std::size(kAutoGridI) && kAutoGridI[ii] < c.indels) ++ii;
-  EXPECT_EQ(a.count, kAutoSetNeed[a.set][mi][ii]);
+  auto count_of = [&](int32_t s) {
+    return kAutoSetNeed[s][mi][ii] > 0 ? (int32_t)kAutoSetNeed[s][mi][ii] : kAutoSetSeeds;
+  };
+  EXPECT_EQ(a.count, count_of(a.set));
+  EXPECT_EQ(a.reaches, kAutoSetNeed[a.set][mi][ii] > 0);
   if (a.chance <= budget) {
     for (int32_t s = 0; s < a.set; ++s)
-      EXPECT_GT(chance(s, kAutoSetNeed[s][mi][ii], space), budget) << "set " << s;
+      EXPECT_GT(chance(s, count_of(s), space), budget) << "set " << s;
   } else {
     for (int32_t s = 0; s < kAutoSetCount; ++s)
-      EXPECT_GE(chance(s, kAutoSetNeed[s][mi][ii], space), a.chance) << "set " << s;
+      EXPECT_GE(chance(s, count_of(s), space), a.chance) << "set " << s;
   }
   // The patterns as -p takes them: the heavier seeds, in set order.
   const std::string p = AutoSeedPatterns(a);
