@@ -63,6 +63,7 @@ void write_usage(FILE* f) {
              "                  6 : Display PAF file output\n"
              "                  7 : Display MAF file output\n"
              "                  8 : Display SVG dot plot output\n"
+             "                  9 : Display BED12 file output\n"
              "      -r <int>    0 : process forward (query) strand\n"
              "                  1 : process Reverse complement strand\n"
              "                  2 : process both forward and Reverse complement strands (default)\n"
@@ -446,7 +447,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
       EmptyOutputFiles(false);
       write_usage(stderr);
       exit_flushed(0);
-    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 8); break;
+    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 9); break;
     case Opt::Reverse: ReadIntArgument(argc, argv, i, &gp_reverse, 0, 2); break;
     case Opt::Lowercase: gp_lowercase = 1; break;
     case Opt::Sort: ReadSortOption(argc, argv, i); break;

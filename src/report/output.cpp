@@ -6,6 +6,7 @@
 #include "align/psl.h"
 #include "core/params.h"
 #include "core/rundata.h"
+#include "report/bed12.h"
 #include "report/derived.h"
 #include "report/dotplot.h"
 #include "report/maf.h"
@@ -195,6 +196,7 @@ void display_results(MA* head) {
         break;
       case 6: write_paf(out, ma, d); break;
       case 7: write_maf(out, ma, d); break;
+      case 9: write_bed12(out, ma, d); break;
       default: break;
     }
   }

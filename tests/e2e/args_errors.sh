@@ -82,7 +82,7 @@ Can't create file "nodir/out.txt"|-o nodir/out.txt a.fa|: No such file or direct
 EOT
 
 begin_case "a value set before the error shows on the usage screen"
-kelp_run -X 30 -d 9
+kelp_run -X 30 -d 10
 expect_status 1
 {
   printf '** ERROR:\n  "-d" is followed by an integer outside the range\n'

@@ -104,7 +104,7 @@ void check_ranges() {
   if (gp_nbfiles < 1 || gp_nbfiles > 2) broken("file count");
   for (int i = 0; i < gp_nbfiles; ++i)
     if (std::memchr(gp_filename[i], '\0', KELP_FILENAME_MAX) == nullptr) broken("file name");
-  if (gp_display < 0 || gp_display > 8) broken("-d");
+  if (gp_display < 0 || gp_display > 9) broken("-d");
   if (gp_reverse < 0 || gp_reverse > 2) broken("-r");
   if (gp_sort < 0 || gp_sort > 89 || gp_sort % 10 == 9 || gp_sort_mode != gp_sort / 10) broken("-s");
   if (gp_sort_key == nullptr) broken("-s key");
