@@ -24,6 +24,7 @@
 #include "index/autoseeds.h"
 #include "index/seeds.h"
 #include "index/subject.h"
+#include "report/best.h"
 #include "report/output.h"
 #include "report/sort.h"
 #include "report/unique.h"
@@ -440,6 +441,11 @@ int RunDriver() {
                          (" (chunks 1 to " + std::to_string(gv_seq[0].nbchunks) + ")").c_str());
     chunk_next = first - 1;
     chunk_end = last;
+    // The subject side of -B both weighs every query chunk's alignments,
+    // which a range run does not see.
+    if (gp_best == 2 && gp_nbs_first != 0)
+      warning("-B both keeps one placement per subject region among the selected chunks only : "
+              "range runs do not add up to one run over every chunk");
   } else {
     chunk_next = 0;
     chunk_end = gv_seq[0].nbchunks;
@@ -452,6 +458,13 @@ int RunDriver() {
   run_chunks();
   FreeSubjectIndex(gv_subject_index);
   gv_subject_index = nullptr;
+  if (gp_best) {
+    uint64_t dropped[2] = {0, 0};
+    keep_best_MA(&gv_ma_head, &gv_ma_tail, gp_best, gv_seq[0].nbchunks, gv_seq[0].chunksize,
+                 gv_seq[1].nbchunks, dropped);
+    gv_contexts[0]->aligns_not_best += dropped[0];
+    gv_contexts[1]->aligns_not_best += dropped[1];
+  }
   // 13.
   if (gp_sort_mode == 4 || gp_sort_mode == 6 || gp_sort_mode == 8)
     radix_sort_MA(&gv_ma_head, &gv_ma_tail, 1073741824u, 1);

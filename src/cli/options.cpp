@@ -117,7 +117,9 @@ void write_usage(FILE* f) {
                gp_entropy);
   std::fputs(blank, f);
   std::fprintf(f, "      -O <int> limit number of Output alignments (default %ld)\n", (long)gp_nbO);
-  std::fputs("      -u       keep Unique alignments: drop those inside a better one\n", f);
+  std::fputs("      -u       keep Unique alignments: drop those inside a better one\n"
+             "      -B <str> keep the Best placement of each region : query or both (query and subject)\n",
+             f);
   if (gp_nbs_first != 0)
     std::fprintf(f, "      -S <int> Select sequence from the first multi-fasta file (default %ld-%ld)\n",
                  (long)gp_nbs_first, (long)gp_nbs_last);
@@ -347,6 +349,17 @@ void ReadChunkOption(int argc, char** argv, int* index) {
   gp_nbs_last = (int32_t)b;
 }
 
+void ReadBestOption(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  const char* value = next_argument(argc, argv, index, " found without argument");
+  if (std::strcmp(value, "query") == 0)
+    gp_best = 1;
+  else if (std::strcmp(value, "both") == 0)
+    gp_best = 2;
+  else
+    option_error(option, " is not followed by query or both");
+}
+
 void ReadScoringSetOption(int argc, char** argv, int* index) {
   int32_t m = 0;
   ReadIntArgument(argc, argv, index, &m, 0, 4);
@@ -399,7 +412,7 @@ void AddFileName(const char* name) {
 enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
-  Alpha, Indels, Quiet, GappedStats, Unique, Threads
+  Alpha, Indels, Quiet, GappedStats, Unique, Best, Threads
 };
 
 struct OptionName {
@@ -438,6 +451,7 @@ const OptionName kOptions[] = {
     {"-q", "--quiet", Opt::Quiet},
     {"-g", "--gapped-stats", Opt::GappedStats},
     {"-u", "--unique", Opt::Unique},
+    {"-B", "--best", Opt::Best},
     {"-P", "--threads", Opt::Threads},
 };
 
@@ -485,6 +499,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Quiet: gp_quiet = 1; break;
     case Opt::GappedStats: gp_gapped_stats = 1; break;
     case Opt::Unique: gp_unique = 1; break;
+    case Opt::Best: ReadBestOption(argc, argv, i); break;
     case Opt::Threads: ReadIntArgument(argc, argv, i, &gp_threads, 1, 256); break;
   }
 }

@@ -34,8 +34,10 @@ Too many files : "-" is the third one ...|a.fa b.fa -
 "-o" found without filename|-o
 "--seeds" found without motif|a.fa --seeds
  pattern "Auto"  doesn't have any "#" or "@" symbol|a.fa -p Auto
-"-d" is not followed by an integer or by an integer outside the range|-d abc| 0 to 8
-"-d" is followed by an integer outside the range|-d 12abc| 0 to 8
+"-B" found without argument|a.fa -B
+"--best" is not followed by query or both|--best Query a.fa
+"-d" is not followed by an integer or by an integer outside the range|-d abc| 0 to 9
+"-d" is followed by an integer outside the range|-d 12abc| 0 to 9
 "-O" is followed by an integer outside the range|-O 0| 1 to 2147483647
 "-O" is not followed by an integer or by an integer outside the range|-O 2147483648| 1 to 2147483647
 "-T" is followed by an integer outside the range|-T -1| 0 to 2147483647
@@ -87,7 +89,7 @@ expect_status 1
 {
   printf '** ERROR:\n  "-d" is followed by an integer outside the range\n'
   usage_text | sed 's/(default 25)$/(default 30)/'
-  printf '** ERROR: "-d" is followed by an integer outside the range 0 to 8\n'
+  printf '** ERROR: "-d" is followed by an integer outside the range 0 to 9\n'
 } | expect_stderr
 end_case
 

@@ -46,5 +46,6 @@ single-hit criterion, one file|1|-d 2 -c 1 -r 1 both.fa
 -O raises the threshold across chunks, forward strand|1|-d 2 -O 5 -r 0 query.fa subject.fa
 -O raises the threshold, both strands|0|-d 2 -O 3 both.fa
 contained alignments culled, several chunks|0|-d 5 -u both.fa
+best placements, query and subject|0|-d 9 -B both -u query.fa subject.fa
 EOT
 finish

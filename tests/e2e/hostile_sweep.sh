@@ -62,6 +62,7 @@ gapped statistics|gen/query.fa gen/subject.fa|-d 2 -g
 gapped statistics, huge costs|gen/query.fa gen/subject.fa|-d 2 -g -C 50000,-100000 -G -100000,-100000
 contained alignments culled, self|gen/self.fa|-d 5 -u
 gapped and unique|gen/query.fa gen/subject.fa|-d 1 -g -u
+best placements, self|gen/self.fa|-d 9 -B both
 CASES
 
 finish
