@@ -361,11 +361,12 @@ def chunk_searches(chunks, second_letters, threads, index_built, path):
 def scan_ranges(searches, strands, threads, second_largest, path):
     """Ranges kelp scans a subject chunk of `second_largest` letters in at
     once, per strand searched: with threads to spare beside the scanners,
-    about one per spare thread, each of a million letters or more."""
+    about one per spare thread, at most four, each of a million letters or
+    more."""
     scanners = searches * strands
     if not threads or threads <= scanners or path == "stream":
         return 1
-    return max(1, min(8, -(-threads // scanners), second_largest // 2 ** 20))
+    return max(1, min(4, -(-threads // scanners), second_largest // 2 ** 20))
 
 
 def memory_mb(chunks, first_letters, second_letters, weights, strands=2, threads=None,
