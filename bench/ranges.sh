@@ -3,8 +3,9 @@
 # lastal, index included) at -P 1 and -P 8, in turns, so that every tool
 # meets the same load.  Prints one line per run: wall s, user s, peak MiB
 # and the load average before it; with REF=<file> (kelp's output at -P 1,
-# say), also whether kelp's output is that file's bytes.
-#   [REF=file] bash bench/ranges.sh [kelp] [rounds]
+# say), also whether kelp's output is that file's bytes; with BASE=<kelp>,
+# that build at the default -P as well (an earlier tree, say).
+#   [REF=file] [BASE=kelp] bash bench/ranges.sh [kelp] [rounds]
 set -u
 KELP=${1:-build/kelp}
 ROUNDS=${2:-3}
@@ -30,6 +31,7 @@ last_run() {  # threads
 for r in $(seq "$ROUNDS"); do
   echo "round $r"
   measure kelp_default "$KELP" -q -d 2 "$Q" "$S"
+  [ -n "${BASE:-}" ] && measure base_default "$BASE" -q -d 2 "$Q" "$S"
   if [ -n "${REF:-}" ]; then
     cmp -s "$tmp/kelp_default.out" "$REF" && echo "  kelp: the reference's bytes" ||
       echo "  kelp: DIFFERS from the reference"

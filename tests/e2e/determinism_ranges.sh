@@ -8,11 +8,10 @@
 # ranges met (more than one segment), or it proves nothing.
 # Usage: determinism_ranges.sh <kelp>
 source "$(dirname "$0")/lib.bash" "$1"
-if grep -q -a -e __asan_init -e __tsan_init "$KELP"; then
-  counts="7"
-else
-  counts="3 7 12"
-fi
+# Under a sanitizer, one thread count and one range length per case.
+sanitized=0
+grep -q -a -e __asan_init -e __tsan_init "$KELP" && sanitized=1
+if [ "$sanitized" = 1 ]; then counts="7"; else counts="3 7 12"; fi
 python3 "$DATA/hostile_genseq.py" . >/dev/null || exit 1
 cat query.fa subject.fa >both.fa
 
@@ -27,6 +26,7 @@ while IFS='|' read -r name one ranges args; do
     *" -O "*) grep -q 'threshold is now' ref.txt || _lib_problems+=("the threshold never rose") ;;
   esac
   met=0
+  [ "$sanitized" = 1 ] && ranges=${ranges%% *}
   for p in $counts; do
     for n in $ranges; do
       # shellcheck disable=SC2086
@@ -47,7 +47,7 @@ while IFS='|' read -r name one ranges args; do
   esac
   end_case
 done <<'EOT'
-two files, query chunks, both strands|0|300 700 2500|-d 2 query.fa subject.fa
+two files, query chunks, both strands|0|700 300 2500|-d 2 query.fa subject.fa
 alignment text, forward strand|1|700|-d 1 -s 0 -r 0 query.fa subject.fa
 reverse strand, one selected chunk|1|700|-d 3 -r 1 -S 2 query.fa subject.fa
 one file, several chunks|0|700|-d 2 both.fa
