@@ -149,8 +149,30 @@ struct ChunkPlan {
   std::vector<int32_t> after;      // the chunk searched after each one
   bool inline_strands = false;     // one thread: the strands one after the other
   bool index_subject = false;      // build the subject index at the first candidate
+  // Under -q the warnings of the chunks are written in chunk order, so that
+  // which copy of a repeated one is written does not depend on the schedule.
+  std::mutex release_lock;
+  std::vector<std::vector<HeldWarning>> held;  // per chunk, until written
+  std::vector<char> finished;                  // per chunk
+  int32_t released = 0;                        // chunks before it are written
 };
 ChunkPlan* plan = nullptr;
+
+// Chunk c is done (searched or skipped): writes its warnings, forward
+// strand first, and those of the chunks after it that were waiting for it.
+void finish_chunk(int32_t c, std::initializer_list<std::vector<HeldWarning>*> warnings) {
+  std::lock_guard<std::mutex> guard(plan->release_lock);
+  std::vector<HeldWarning>& held = plan->held[c];
+  for (std::vector<HeldWarning>* list : warnings) {
+    for (HeldWarning& w : *list) held.push_back(std::move(w));
+    list->clear();
+  }
+  plan->finished[c] = 1;
+  for (int32_t& r = plan->released; r < chunk_end && plan->finished[r]; ++r) {
+    for (const HeldWarning& w : plan->held[r]) write_warning(w);
+    std::vector<HeldWarning>().swap(plan->held[r]);
+  }
+}
 
 // The next chunk to search, or -1, with the subject index it may use.
 // Chunks too short to index are refused here, under the lock, so their
@@ -178,8 +200,15 @@ int32_t claim_chunk(const SubjectIndex** index) {
                              .c_str());
     // Draft assemblies hold such contigs: one of them must not end a run
     // over many chunks.
-    warning(("query chunk " + quoted(s1.chunkname[c]) + " is too small to be indexed : skipped")
-                .c_str());
+    const std::string text =
+        "\"query chunk " + quoted(s1.chunkname[c]) + " is too small to be indexed : skipped\"";
+    HeldWarning w{"* Warning : " + text + " \n", text};
+    if (gp_quiet) {
+      std::vector<HeldWarning> one{std::move(w)};
+      finish_chunk(c, {&one});
+    } else {
+      write_warning(w);
+    }
   }
   return -1;
 }
@@ -220,6 +249,7 @@ void ProcessChunks(int pair) {
     if (gp_sort_mode >= 5) radix_sort_MA(&chunk_head, &chunk_tail, 1073741824u, 1);
     plan->heads[c] = chunk_head;
     plan->tails[c] = chunk_tail;
+    if (gp_quiet) finish_chunk(c, {&fwd->held_warnings, &rev->held_warnings});
   }
 }
 
@@ -267,6 +297,9 @@ static void run_chunks() {
   plan->index_subject = index_subject;
   plan->heads.assign(gv_seq[0].nbchunks, nullptr);
   plan->tails.assign(gv_seq[0].nbchunks, nullptr);
+  plan->held.assign(gv_seq[0].nbchunks, {});
+  plan->finished.assign(gv_seq[0].nbchunks, 0);
+  plan->released = chunk_next;
   // The turn skips the chunks too short to search.
   plan->after.assign(gv_seq[0].nbchunks + 1, chunk_end);
   int32_t searched = chunk_end;
@@ -478,6 +511,7 @@ int RunDriver() {
     PrintParameters();
     PrintStatistics();
   }
+  write_warning_counts();
   flush_all();
   return 0;
 }

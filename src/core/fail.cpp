@@ -1,9 +1,11 @@
 #include "core/fail.h"
 #include "core/outfile.h"
+#include "core/warnings.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -53,7 +55,10 @@ void* xcalloc(size_t count, size_t size, const char* variable, const char* funct
   return p;
 }
 
-void warning(const char* text) { std::fprintf(stderr, "* Warning : \"%s\" \n", text); }
+void warning(const char* text) {
+  const std::string shown = std::string("\"") + text + "\"";
+  write_warning(HeldWarning{"* Warning : " + shown + " \n", shown});
+}
 
 void fail_fatal(const char* text) {
   std::fprintf(stderr, "* Error : \"%s\" \n", text);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 #include "core/records.h"
+#include "core/warnings.h"
 
 struct CommitTurn;
 struct SubjectIndex;
@@ -64,4 +65,8 @@ struct Feature {
   // Index of the subject for searching the chunk by its seed hits, or null;
   // set by the driver before the worker starts.
   const SubjectIndex* subject_index = nullptr;
+  // Under -q, the warnings of the chunk being searched, written by the
+  // driver in chunk order once the chunk is done (written by the commits,
+  // on the worker's own thread; read after it is joined).
+  std::vector<HeldWarning> held_warnings;
 };

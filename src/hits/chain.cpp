@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "align/extend.h"
 #include "core/fail.h"
@@ -363,11 +364,14 @@ void CheckCountClass(Feature* f, int32_t b) {
   f->MAcount[b] += 1;
   const int64_t limit = ((int64_t)1 << b) - 1;
   if (f->MAcount[b] > gp_nbO && f->min_score.load(std::memory_order_relaxed) < limit) {
-    // The three lines go through the shared stderr helpers unserialised:
-    // each line is written whole, and the two workers rarely meet here.
-    std::fputs("\n", stderr);
-    warning("-O limit reached => increasing score threshold");
     f->min_score.store((int32_t)limit, std::memory_order_relaxed);
-    std::fprintf(stderr, "the score threshold is now = %ld\n", (long)limit);
+    const std::string text = "\"-O limit reached => increasing score threshold\"";
+    const std::string now = "the score threshold is now = " + std::to_string(limit);
+    HeldWarning w{"\n* Warning : " + text + " \n" + now + "\n", text + " (" + now + ")"};
+    // Under -q the driver writes them in chunk order, whatever the schedule.
+    if (gp_quiet)
+      f->held_warnings.push_back(std::move(w));
+    else
+      write_warning(w);
   }
 }
