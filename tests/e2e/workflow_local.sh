@@ -166,6 +166,14 @@ expect_stderr_has "use one of 10-18, 30-38 or 70-78"
 [ -e sort/results ] && _lib_problems+=("results were made")
 end_case
 
+begin_case "-B both, decided among one run's chunks, is refused before any job"
+setup best 2 "-B both"
+smk best --configfile config.yaml
+[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
+expect_stderr_has "large_pair: -B both keeps one placement per subject region"
+[ -e best/results ] && _lib_problems+=("results were made")
+end_case
+
 # Many genomes: three genomes all against all, once from a file list and
 # once from their folder.
 mkdir -p genomes

@@ -143,6 +143,11 @@ def check_shardable(words, form):
             "large_pair: sort code -s %d does not keep the first file's chunks in order, so "
             "shards cannot be put one after the other; use one of 10-18, 30-38 or 70-78 "
             "(70, the default, among them)" % code)
+    if option_value(words, ("-B", "--best"), "") == "both":
+        raise ConfigError(
+            "large_pair: -B both keeps one placement per subject region among the chunks of "
+            "one run, so shards cannot reproduce the run over all of them; use -B query, or "
+            "compare the pair in one run (genomes.queries and genomes.subjects)")
     if form not in FORM_HEADER_LINES:
         raise ConfigError("large_pair: form -d %d cannot be put together from shards" % form)
 
