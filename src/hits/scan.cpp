@@ -707,10 +707,16 @@ void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
 }
 
 // Under Split::m.
+// Only the head compares states, with those of ranges ahead of it: the
+// states of the head and of the ranges it passed can go.
 void advance_head(Split* sp) {
   for (;;) {
     RangeScan& h = *sp->ranges[sp->head];
-    for (int32_t m = sp->head + 1; m <= h.passed; ++m) sp->ranges[m]->abandoned = true;
+    std::vector<std::vector<int32_t>>().swap(h.states);
+    for (int32_t m = sp->head + 1; m <= h.passed; ++m) {
+      sp->ranges[m]->abandoned = true;
+      std::vector<std::vector<int32_t>>().swap(sp->ranges[m]->states);
+    }
     if (!h.matched) break;
     sp->head = h.next;
   }
