@@ -68,6 +68,7 @@ void write_usage(FILE* f) {
              "                  1 : process Reverse complement strand\n"
              "                  2 : process both forward and Reverse complement strands (default)\n"
              "      -o <str> Output file\n"
+             "      -N       Name sequences by their identifier (header up to the first blank)\n"
              "      -l       mask Lowercase regions (seed algorithm only)\n"
              "      -s <int> Sort according to\n"
              "                  0 : alignment scores\n"
@@ -412,7 +413,7 @@ void AddFileName(const char* name) {
 enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
-  Alpha, Indels, Quiet, GappedStats, Unique, Best, Threads
+  Alpha, Indels, Quiet, GappedStats, Unique, Best, Ids, Threads
 };
 
 struct OptionName {
@@ -452,6 +453,7 @@ const OptionName kOptions[] = {
     {"-g", "--gapped-stats", Opt::GappedStats},
     {"-u", "--unique", Opt::Unique},
     {"-B", "--best", Opt::Best},
+    {"-N", "--ids", Opt::Ids},
     {"-P", "--threads", Opt::Threads},
 };
 
@@ -497,6 +499,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Alpha: ReadIntArgument(argc, argv, i, &gp_alpha, 1, 99); break;
     case Opt::Indels: ReadIntArgument(argc, argv, i, &gp_indels, 0, 100); break;
     case Opt::Quiet: gp_quiet = 1; break;
+    case Opt::Ids: gp_ids = 1; break;
     case Opt::GappedStats: gp_gapped_stats = 1; break;
     case Opt::Unique: gp_unique = 1; break;
     case Opt::Best: ReadBestOption(argc, argv, i); break;

@@ -56,6 +56,7 @@ int32_t gp_delta_rho = 0;
 int32_t gp_gapped_stats = 0;
 int32_t gp_unique = 0;
 int32_t gp_seeds_auto = 0;
+int32_t gp_ids = 0;
 int32_t gp_best = 0;
 
 char* gp_motif[KELP_MAX_SEEDS];

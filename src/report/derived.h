@@ -9,6 +9,8 @@ struct Derived {
   const char* sname;
   int qid_length;  // the identifier: the name up to its first space or tab
   int sid_length;
+  int qname_length;  // what the forms that give the whole name write of it:
+  int sname_length;  // the identifier under -N, else the whole name
   int32_t Q;
   int32_t S;
   int32_t qlen;

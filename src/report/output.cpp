@@ -1,6 +1,7 @@
 #include "report/output.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "align/display.h"
 #include "align/psl.h"
@@ -36,6 +37,8 @@ Derived derive(const MA* ma) {
   d.sname = s2.chunkname[ma->chunk];
   d.qid_length = chunk_identifier_length(s1, ma->query_chunk);
   d.sid_length = chunk_identifier_length(s2, ma->chunk);
+  d.qname_length = gp_ids ? d.qid_length : (int)std::strlen(d.qname);
+  d.sname_length = gp_ids ? d.sid_length : (int)std::strlen(d.sname);
   d.Q = s1.chunksize[ma->query_chunk];
   d.S = s2.chunksize[ma->chunk];
   d.qlen = ma->end1 - ma->start1;
@@ -69,8 +72,8 @@ void write_positions(FILE* out, const MA* ma, const Derived& d, bool full) {
                  (long)ma->start2 + 1, (long)ma->end2);
   std::fprintf(out, " Ev: %g s: %ld/%ld %c\n", d.E, (long)d.qlen, (long)d.slen, d.strand_letter);
   if (!full) return;
-  std::fprintf(out, "* \"%s\" (%ld bp) / \"%s\" (%ld bp)\n", d.qname, (long)d.Q, d.sname,
-               (long)d.S);
+  std::fprintf(out, "* \"%.*s\" (%ld bp) / \"%.*s\" (%ld bp)\n", d.qname_length, d.qname,
+               (long)d.Q, d.sname_length, d.sname, (long)d.S);
   std::fprintf(out, "* score = %ld : bitscore = %.2f\n", (long)ma->score, (double)(float)d.bits);
   const double triplet =
       computeTripletProbability(ma->mutations1[0], ma->mutations1[1], ma->mutations1[2]);
@@ -83,7 +86,7 @@ void write_positions(FILE* out, const MA* ma, const Derived& d, bool full) {
 }
 
 void write_tabular(FILE* out, const MA* ma, const Derived& d) {
-  std::fprintf(out, "%s\t%s\t", d.qname, d.sname);
+  std::fprintf(out, "%.*s\t%.*s\t", d.qname_length, d.qname, d.sname_length, d.sname);
   std::fprintf(out, "%3.2f\t", d.identity);
   std::fprintf(out, "%ld\t", (long)(d.columns2 / 2));
   std::fprintf(out, "%ld\t%ld\t", (long)d.mm, (long)d.GO);
@@ -110,11 +113,11 @@ void write_light(FILE* out, const MA* ma, const Derived& d) {
 void write_track(FILE* out, const MA* ma, const Derived& d, int32_t* previous_chunk) {
   if (ma->query_chunk == *previous_chunk) return;
   *previous_chunk = ma->query_chunk;
-  std::fprintf(out, "track name=\"%s\" description=\"%s\"\n", d.qname, "empty");
+  std::fprintf(out, "track name=\"%.*s\" description=\"%s\"\n", d.qname_length, d.qname, "empty");
 }
 
 void write_bed(FILE* out, const MA* ma, const Derived& d) {
-  std::fprintf(out, "%s\t", d.qname);
+  std::fprintf(out, "%.*s\t", d.qname_length, d.qname);
   if (ma->reverse)
     std::fprintf(out, "%ld\t%ld\t%c\t%ld\t%ld\t", (long)(d.Q - ma->end1), (long)(d.Q - ma->start1),
                  '-', (long)ma->start2, (long)ma->end2);
@@ -135,11 +138,13 @@ void write_psl(FILE* out, const MA* ma, const Derived& d) {
   std::fprintf(out, "%ld\t%ld\t", (long)ma->gap_opens2, (long)ma->gap_bases2);
   std::fprintf(out, "%c\t", d.strand_sign);
   if (ma->reverse)
-    std::fprintf(out, "%s\t%ld\t%ld\t%ld\t", d.qname, (long)d.Q, (long)(d.Q - ma->end1),
-                 (long)(d.Q - ma->start1));
+    std::fprintf(out, "%.*s\t%ld\t%ld\t%ld\t", d.qname_length, d.qname, (long)d.Q,
+                 (long)(d.Q - ma->end1), (long)(d.Q - ma->start1));
   else
-    std::fprintf(out, "%s\t%ld\t%ld\t%ld\t", d.qname, (long)d.Q, (long)ma->start1, (long)ma->end1);
-  std::fprintf(out, "%s\t%ld\t%ld\t%ld\t", d.sname, (long)d.S, (long)ma->start2, (long)ma->end2);
+    std::fprintf(out, "%.*s\t%ld\t%ld\t%ld\t", d.qname_length, d.qname, (long)d.Q,
+                 (long)ma->start1, (long)ma->end1);
+  std::fprintf(out, "%.*s\t%ld\t%ld\t%ld\t", d.sname_length, d.sname, (long)d.S,
+               (long)ma->start2, (long)ma->end2);
   // blockCount, blockSizes, qStarts, tStarts.
   write_PSL_blocks(out, cols, 4);
   std::fputc('\t', out);
