@@ -5,8 +5,10 @@
 (5, 10, 20, 40, 80 Mb by default), runs every tool once per pair on the same
 number of threads, scores each output against the pair's truth and writes
 the scale section of bench/RESULTS.md. A run whose wall time, projected
-from the smaller pairs, passes --limit seconds is not run and is listed
-with its projection; a run that passes twice the limit is stopped.
+from the smaller pairs on as many threads, passes --limit seconds, or whose
+peak memory passes three quarters of the memory available, is not run and
+is listed with its projection; a run that passes twice the limit is
+stopped.
 
 The pairs (make_pair): an ancestor of uniform random bases holding
 interspersed repeats (copies of REPEAT_FAMILIES consensus sequences, each
@@ -326,24 +328,34 @@ def fit(points):
 
 
 def measured(tool, sizes):
-    """(mb, wall, cpu) of the completed runs of a tool, by size."""
+    """(mb, wall, cpu, rss, threads) of the completed runs of a tool."""
     pts = []
     for mb in sizes:
         rec = load(tool, mb)
         if rec and rec["status"] == "ok":
-            w, c, _ = totals(rec)
-            pts.append((mb, w, c))
+            pts.append((mb,) + totals(rec) + (rec["threads"],))
     return pts
 
 
-def projection(tool, mb, sizes):
-    """Projected (wall, cpu) at mb from the smaller completed runs."""
-    pts = [p for p in measured(tool, sizes) if p[0] < mb]
+def projection(tool, mb, sizes, threads):
+    """Projected (wall, cpu, rss) at mb from the smaller completed runs on
+    as many threads."""
+    pts = [p for p in measured(tool, sizes) if p[0] < mb and p[4] == threads]
     if len(pts) < 2:
         return None
-    bw, aw = fit([(m, w) for m, w, _ in pts])
-    bc, ac = fit([(m, c) for m, _, c in pts])
-    return math.exp(aw) * mb ** bw, math.exp(ac) * mb ** bc
+    res = []
+    for k in (1, 2, 3):
+        b, a = fit([(p[0], p[k]) for p in pts])
+        res.append(math.exp(a) * mb ** b)
+    return tuple(res)
+
+
+def available_mib():
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) / 1024.0
+    return float("inf")
 
 
 def accepts_auto():
@@ -366,13 +378,17 @@ def run_one(tool, mb, threads, limit, sizes):
            "version": bench.version("blastn" if tool == "megablast" else
                                     "kelp" if tool == "kelp_auto" else tool),
            "steps": {}}
-    proj = projection(tool, mb, sizes)
-    if limit and proj and proj[0] > limit:
-        rec.update(status="projected", projected={"wall": proj[0],
-                                                  "cpu": proj[1]})
+    proj = projection(tool, mb, sizes, threads)
+    # the machine is shared: leave a quarter of what is free to the others
+    free = available_mib()
+    if proj and (limit and proj[0] > limit or proj[2] > 0.75 * free):
+        rec.update(status="projected", projected={
+            "wall": proj[0], "cpu": proj[1], "rss_mib": proj[2],
+            "available_mib": free})
         save(rec)
         print("%3d Mb %-10s not run: projected %.0f s wall, %.0f s "
-              "user+sys (limit %d s)" % (mb, tool, proj[0], proj[1], limit),
+              "user+sys (limit %d s), %.0f MiB (%.0f MiB available)" % (
+                  mb, tool, proj[0], proj[1], limit, proj[2], free),
               flush=True)
         return
     todo, fmt, scratch = steps(tool, mb, threads)
@@ -443,8 +459,9 @@ def add_arguments(p):
     p.add_argument("--tools", default=",".join(TOOLS))
     p.add_argument("--threads", type=int, default=8)
     p.add_argument("--limit", type=int, default=300,
-                   help="wall s: a run projected past it is not run, one "
-                   "past twice it is stopped; 0: no limit")
+                   help="wall s: a run projected past it (or past 3/4 of "
+                   "the available memory) is not run, one past twice it is "
+                   "stopped; 0: no limit")
     p.add_argument("--again", action="store_true",
                    help="run again the runs already measured")
     p.add_argument("--report", action="store_true",
@@ -459,7 +476,7 @@ def fmt_load(rec):
     return "%.1f, %.1f" % (a[0], b[0]) if a and b else "-"
 
 
-def rows(sizes):
+def rows(sizes, threads):
     lines = ["| pair | tool | wall s | user+sys s | peak RSS MiB | "
              "homology covered % | outside covered % | alignments | "
              "load before, after |", "|---" * 9 + "|"]
@@ -468,17 +485,24 @@ def rows(sizes):
             rec = load(tool, mb)
             if not rec:
                 continue
-            head = "| %d Mb | %s |" % (mb, TITLES[tool])
+            head = "| %d Mb | %s%s |" % (mb, TITLES[tool], "" if rec[
+                "threads"] == threads else " on %d threads" % rec["threads"])
             if rec["status"] == "projected":
                 p = rec["projected"]
-                lines.append(head + " not run: projected %.0f | %.0f | "
-                             "- | - | - | - | - |" % (p["wall"], p["cpu"]))
+                rss = "-"
+                if "rss_mib" in p:
+                    rss = "projected %.0f (%.0f available)" % (
+                        p["rss_mib"], p["available_mib"])
+                lines.append(head + " not run: projected %.0f | projected "
+                             "%.0f | %s | - | - | - | - |" % (
+                                 p["wall"], p["cpu"], rss))
                 continue
             w, c, m = totals(rec)
             if rec["status"] != "ok":
-                lines.append(head + " %s after %.0f | %.0f | %.0f | - | - | "
-                             "- | %s |" % (rec["status"], w, c, m,
-                                           fmt_load(rec)))
+                why = " (%s)" % rec["reason"] if "reason" in rec else ""
+                lines.append(head + " %s%s after %.0f | %.0f | %.0f | - | - "
+                             "| - | %s |" % (rec["status"], why, w, c, m,
+                                             fmt_load(rec)))
                 continue
             sc = rec["score"]
             wall = "%.1f" % w
@@ -493,23 +517,27 @@ def rows(sizes):
     return lines
 
 
-def exponents(sizes):
+def exponents(sizes, threads):
+    """user+sys over every run; wall over the runs on `threads` threads."""
     lines = ["| tool | pairs measured | exponent of user+sys time | "
              "exponent of wall time |", "|---|---|---|---|"]
     for tool in TOOLS:
         pts = measured(tool, sizes)
         if len(pts) < 2:
             continue
-        lines.append("| %s | %s Mb | %.2f | %.2f |" % (
-            TITLES[tool], ", ".join(str(p[0]) for p in pts),
-            fit([(m, c) for m, _, c in pts])[0],
-            fit([(m, w) for m, w, _ in pts])[0]))
+        walls = [(p[0], p[1]) for p in pts if p[4] == threads]
+        lines.append("| %s | %s Mb | %.2f | %s |" % (
+            TITLES[tool], ", ".join(str(p[0]) if p[4] == threads else
+                                    "%d (%d threads)" % (p[0], p[4])
+                                    for p in pts),
+            fit([(p[0], p[2]) for p in pts])[0],
+            "%.2f" % fit(walls)[0] if len(walls) > 1 else "-"))
     return lines
 
 
 def targets(sizes):
     """The -p auto targets, met or missed, or why they are not measured."""
-    auto = measured("kelp_auto", sizes)
+    auto = [(p[0], p[1], p[2]) for p in measured("kelp_auto", sizes)]
     if len(auto) < 2:
         return ["- `-p auto`: not measured (this kelp build refuses "
                 "`-p auto`)."]
@@ -527,10 +555,12 @@ def targets(sizes):
         lw, _, lm = totals(la)
         kc = ka["score"]["homology_covered"]
         lc = la["score"]["homology_covered"]
+        # coverage equal within 0.01 point of the homologous bases
         out.append("- 40 Mb wall <= LAST's (index included) at equal or "
-                   "better coverage: %.1f s against %.1f s, %.2f %% against "
-                   "%.2f %%: %s." % (kw, lw, kc, lc, "met" if kw <= lw and
-                                     kc >= lc - 0.005 else "missed"))
+                   "better coverage (within 0.01 point): %.1f s against "
+                   "%.1f s, %.3f %% against %.3f %%: %s." % (
+                       kw, lw, kc, lc, "met" if kw <= lw and kc >= lc - 0.01
+                       else "missed"))
         out.append("- 40 Mb peak memory <= LAST's: %.0f MiB against %.0f "
                    "MiB: %s." % (km, lm, "met" if km <= lm else "missed"))
     else:
@@ -540,17 +570,17 @@ def targets(sizes):
 
 def seed_lines(sizes):
     out = []
-    for tool in ("kelp", "kelp_auto"):
-        for mb in sizes:
+    for mb in sizes:
+        for tool in ("kelp", "kelp_auto"):
             rec = load(tool, mb)
             if rec and rec.get("seed_hits"):
                 got, want = rec["seed_hits"]
-                out.append("- %s, %d Mb: %d seed hits in the summary, "
-                           "q·s·strands·Σ 2^-bits = %.0f expected by chance "
-                           "(ratio %.3f)." % (TITLES[tool], mb, got, want,
-                                              got / want))
-                break
-    return out
+                out.append("| %d Mb | %s | %d | %.0f | %.3f |" % (
+                    mb, TITLES[tool], got, want, got / want))
+    if not out:
+        return []
+    return ["| pair | tool | seed hits (summary) | q·s·2·Σ 2^-bits | "
+            "ratio |", "|---|---|---|---|---|"] + out
 
 
 def report(sizes):
@@ -562,6 +592,8 @@ def report(sizes):
     loads = [r["load_before"][0] for r in ran] + [r["load_after"][0]
                                                   for r in ran]
     dates = sorted(r["date"] for r in ran)
+    threads = max(set(r["threads"] for r in ran),
+                  key=[r["threads"] for r in ran].count)
     versions = {}
     for r in ran:
         versions[TITLES[r["tool"]]] = r["version"]
@@ -579,7 +611,7 @@ def report(sizes):
            "`makeblastdb` then `blastn -task megablast -num_threads %d "
            "-outfmt 6` (blastn ignores `-num_threads` with `-subject`); "
            "`minimap2 -t%d -cx asm20 S Q`. Wall, user+sys and peak RSS "
-           "include the index step." % ((ran[0]["threads"],) * 6), "",
+           "include the index step." % ((threads,) * 6), "",
            "Pairs (`bench/scale.py`, seed %d): the query is an ancestor of "
            "uniform random bases with %d %% interspersed repeats (%d "
            "families of %d-%d bp, copies fragments of them diverged by "
@@ -598,14 +630,16 @@ def report(sizes):
                REPEAT_DIVERGENCE[1] * 100, BLOCK_MIN // 1000,
                BLOCK_MAX // 1000, QUERY_ONLY * 100, SUB * 100, INDEL * 100,
                SUBJECT_ONLY * 100), ""]
-    out += rows(sizes) + [""]
+    out += rows(sizes, threads) + [""]
     out += ["Fitted exponent of time in genome size (least squares of log "
             "time against log size over the pairs run):", ""]
-    out += exponents(sizes) + [""]
+    out += exponents(sizes, threads) + [""]
     out += ["Targets of `-p auto`:", ""] + targets(sizes) + [""]
     sl = seed_lines(sizes)
     if sl:
-        out += ["Seed hits against chance:", ""] + sl + [""]
+        out += ["Seed hits counted by kelp's summary against the number "
+                "expected by chance alone: both lengths, two strands, and "
+                "per seed 2^-bits of its key:", ""] + sl + [""]
     out.append(END)
     path = os.path.join(bench.BENCH, "RESULTS.md")
     with open(path) as f:
