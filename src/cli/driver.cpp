@@ -30,6 +30,7 @@
 #include "report/unique.h"
 #include "seq/fasta.h"
 #include "seq/prepare.h"
+#include "seq/tandem.h"
 #include "stats/gapped.h"
 #include "stats/gumbel.h"
 #include "stats/sensitivity.h"
@@ -422,6 +423,24 @@ static void fit_seeds() {
   }
 }
 
+// Each file is masked with its own base frequencies and the ungapped
+// lambda of the matrix in force; one file is masked once. Returns the
+// masked copy of the first file, whose reverse complement the reverse
+// strand seeds from.
+static const uint8_t* mask_repeats() {
+  const double lambda = computeLambda(gp_pair_probabilities);
+  const uint8_t* first = nullptr;
+  for (int f = 0; f < gp_nbfiles; ++f) {
+    const SeqData& s = gv_seq[gp_nbfiles == 1 ? 1 : f];
+    const TandemModel model = MakeTandemModel(gp_substitution, lambda, gp_composition[f]);
+    const uint8_t* view = MaskedCopy(s, model, gp_threads, &gv_repeat_masked[f]);
+    AddSeedView(s.data, s.size, view);
+    if (f == 0) first = view;
+  }
+  if (gp_nbfiles == 1) gv_repeat_masked[1] = gv_repeat_masked[0];
+  return first;
+}
+
 int RunDriver() {
   // A test switch rather than an option: it forces either search path, for
   // the cases that prove the two give the same bytes.
@@ -458,10 +477,17 @@ int RunDriver() {
   } else if (gp_gapped_stats) {
     warning("lambda and K given with -L are used: -g is ignored");
   }
+  const uint8_t* masked = gp_mask_repeats ? mask_repeats() : nullptr;
   // 8.
   if (gp_reverse != 0)
     CreateDataReverseComplement(gv_seq[0].data, gv_seq[0].size, gv_seq[0].nbchunks,
                                 gv_seq[0].chunksize, gv_seq[0].chunkstart, &gv_data_rev);
+  if (masked && gp_reverse != 0) {
+    uint8_t* rev = nullptr;
+    CreateDataReverseComplement(masked, gv_seq[0].size, gv_seq[0].nbchunks, gv_seq[0].chunksize,
+                                gv_seq[0].chunkstart, &rev);
+    AddSeedView(gv_data_rev, gv_seq[0].size, rev);
+  }
   // 9.
   gv_time_spent = std::time(nullptr);
   // 10. Chunk selection.

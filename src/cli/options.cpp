@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,6 +71,7 @@ void write_usage(FILE* f) {
              "      -o <str> Output file\n"
              "      -N       Name sequences by their identifier (header up to the first blank)\n"
              "      -l       mask Lowercase regions (seed algorithm only)\n"
+             "      -R       mask tandem Repeats found by their model (seed algorithm only)\n"
              "      -s <int> Sort according to\n"
              "                  0 : alignment scores\n"
              "                  1 : entropy\n"
@@ -90,7 +92,8 @@ void write_usage(FILE* f) {
              "                  80-85 : (30-38) + sort chunk results with (0-8) criterion (both fasta files)\n"
              "      -v       display the current Version\n"
              "      -q       Quiet : no progress dots, stage texts nor run summary\n"
-             "      -P <int> number of Processing threads (default: the available cores, at most 64)\n",
+             "      -P <int> number of Processing threads (default: the available cores, at most 64)\n"
+             "      -x <str> preset: genome (-g -R) or distant (-g -R -X 100 -m 35)\n",
              f);
   const char* blank = "                                                                               \n";
   std::fputs(blank, f);
@@ -413,7 +416,8 @@ void AddFileName(const char* name) {
 enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
-  Alpha, Indels, Quiet, GappedStats, Unique, Best, Ids, Threads
+  Alpha, Indels, Quiet, GappedStats, Unique, Best, Ids, Threads,
+  MaskRepeats, Preset
 };
 
 struct OptionName {
@@ -455,7 +459,43 @@ const OptionName kOptions[] = {
     {"-B", "--best", Opt::Best},
     {"-N", "--ids", Opt::Ids},
     {"-P", "--threads", Opt::Threads},
+    {"-R", "--mask-repeats", Opt::MaskRepeats},
+    {"-x", "--preset", Opt::Preset},
 };
+
+const OptionName* find_option(const char* arg) {
+  for (const OptionName& o : kOptions)
+    if (std::strcmp(arg, o.short_name) == 0 || std::strcmp(arg, o.long_name) == 0) return &o;
+  return nullptr;
+}
+
+// Option sets for the common jobs, applied where -x stands so that later
+// options override them.
+struct Preset {
+  const char* name;
+  const char* args[8];  // null-terminated
+};
+const Preset kPresets[] = {
+    {"genome", {"-g", "-R", nullptr}},
+    {"distant", {"-g", "-R", "-X", "100", "-m", "35", nullptr}},
+};
+
+void ApplyOption(Opt opt, int argc, char** argv, int* i);
+
+void ApplyPreset(int argc, char** argv, int* index) {
+  const char* option = argv[*index];
+  const char* name = next_argument(argc, argv, index, " found without argument");
+  for (const Preset& p : kPresets) {
+    if (std::strcmp(name, p.name) != 0) continue;
+    std::vector<char*> args{const_cast<char*>(option)};
+    for (const char* const* a = p.args; *a; ++a) args.push_back(const_cast<char*>(*a));
+    for (int j = 1; j < (int)args.size(); ++j) ApplyOption(find_option(args[j])->opt, (int)args.size(), args.data(), &j);
+    return;
+  }
+  std::string names;
+  for (const Preset& p : kPresets) names += std::string(names.empty() ? "" : ", ") + p.name;
+  option_error(option, (" is followed by an unknown preset " + quoted(name) + " (presets: " + names + ")").c_str());
+}
 
 void ApplyOption(Opt opt, int argc, char** argv, int* i) {
   switch (opt) {
@@ -504,6 +544,8 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Unique: gp_unique = 1; break;
     case Opt::Best: ReadBestOption(argc, argv, i); break;
     case Opt::Threads: ReadIntArgument(argc, argv, i, &gp_threads, 1, 256); break;
+    case Opt::MaskRepeats: gp_mask_repeats = 1; break;
+    case Opt::Preset: ApplyPreset(argc, argv, i); break;
   }
 }
 
@@ -529,12 +571,7 @@ void ParseArguments(int argc, char** argv) {
       AddFileName(arg);
       continue;
     }
-    const OptionName* found = nullptr;
-    for (const OptionName& o : kOptions)
-      if (std::strcmp(arg, o.short_name) == 0 || std::strcmp(arg, o.long_name) == 0) {
-        found = &o;
-        break;
-      }
+    const OptionName* found = find_option(arg);
     if (!found) option_error(arg, " is not a valid argument");
     ApplyOption(found->opt, argc, argv, &i);
   }

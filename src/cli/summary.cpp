@@ -10,6 +10,7 @@
 #include "index/autoseeds.h"
 #include "stats/gapped.h"
 #include "index/subject.h"
+#include "seq/tandem.h"
 
 namespace {
 
@@ -142,6 +143,15 @@ void PrintParameters() {
   std::fprintf(stderr, "  tolerance  = %ld%%\n", (long)gp_alpha);
   if (gp_nbs_first != 0) print_range();
   std::fprintf(stderr, "  threads = %ld\n", (long)gp_threads);
+  if (gp_mask_repeats) {
+    for (int f = 0; f < gp_nbfiles; ++f) {
+      const int64_t all = gv_seq[f].size;
+      std::fprintf(stderr, "  repeat-masked letters%s = %lld of %lld (%.1f %%)\n",
+                   gp_nbfiles == 1 ? "" : f == 0 ? " (first file)" : " (second file)",
+                   (long long)gv_repeat_masked[f], (long long)all,
+                   all > 0 ? 100.0 * (double)gv_repeat_masked[f] / (double)all : 0.0);
+    }
+  }
   if (gv_gapped.status == GappedStatus::ok && gv_gapped.islands > 0)
     std::fprintf(stderr,
                  "  gapped lambda = %g, K = %g (island estimate: %ld islands of score >= %ld in "

@@ -58,6 +58,7 @@ int32_t gp_unique = 0;
 int32_t gp_seeds_auto = 0;
 int32_t gp_ids = 0;
 int32_t gp_best = 0;
+int32_t gp_mask_repeats = 0;
 
 char* gp_motif[KELP_MAX_SEEDS];
 int32_t gp_seed_weight[KELP_MAX_SEEDS];

@@ -504,6 +504,7 @@ constexpr int32_t kAhead = 4;  // ring of keys: positions p .. p + 3
 template <Variant V, class After>
 void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_position) {
   const uint8_t* const seq2 = st->seq2;
+  const uint8_t* const seeded2 = SeedLetters(seq2);
   const int32_t L1 = st->L1;
   const int32_t L2 = st->L2;
   const int32_t off = f->diag_offset;
@@ -517,7 +518,7 @@ void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_positi
     // would pair every position with every other: it marks no hit.
     if (span <= 0 || p + span > L2) return kNoKey;
     uint32_t key;
-    if (!seed_key(s, seq2 + p, &key)) return kNoKey;
+    if (!seed_key(s, seeded2 + p, &key)) return kNoKey;
     return key;
   };
   for (int32_t s = 0; s < seeds; ++s)

@@ -117,9 +117,10 @@ int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
   int32_t most = 0;
   const int32_t starts = L >= span ? L - span + 1 : 0;
   int64_t total = 0;
+  const uint8_t* const seeded = SeedLetters(letters);
   for (int32_t i = 0; i < starts; ++i) {
     uint32_t key;
-    if (!seed_key(s, letters + i, &key) || count[key] == kDropped) {
+    if (!seed_key(s, seeded + i, &key) || count[key] == kDropped) {
       keys[i] = kNoKey;
       continue;
     }
@@ -194,9 +195,10 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
   std::vector<uint64_t> pairs, tmp;
   const int32_t starts = L >= span ? L - span + 1 : 0;
   pairs.reserve((size_t)starts);
+  const uint8_t* const seeded = SeedLetters(letters);
   for (int32_t i = 0; i < starts; ++i) {
     uint32_t key;
-    if (!seed_key(s, letters + i, &key) || key_excluded(excluded, key)) continue;
+    if (!seed_key(s, seeded + i, &key) || key_excluded(excluded, key)) continue;
     pairs.push_back((uint64_t)key << 32 | (uint32_t)(i + span));
   }
   radix_sort_field(pairs, tmp, 32, weight);

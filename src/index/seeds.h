@@ -4,6 +4,7 @@
 #include <string>
 #include "core/params.h"
 #include "seq/fasta.h"
+#include "seq/tandem.h"
 
 // Heaviest seed accepted by -p, in bits: the index holds 2^weight keys.
 constexpr int32_t KELP_MAX_SEED_WEIGHT = 28;

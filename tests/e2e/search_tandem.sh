@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# -R keeps tandem repeats from starting seeds, as -l does for lower case,
+# and leaves the alignments through them as they are; -x applies its
+# option set where it stands. In the query of the fixture: 2000-2600 a
+# shared stretch, 4600-5200 a shared stretch in lower case, 7200-7500 a
+# shared repeat of period 7, 9500-10500 a shared stretch with a repeat of
+# period 11 in its middle third.
+source "$(dirname "$0")/lib.bash" "$1"
+py=$(command -v python3 || echo /usr/bin/python3)
+"$py" "$DATA/tandem_plant.py" . || exit 1
+
+# Whether an alignment of at least 250 letters lies in query[from, to).
+found() {
+  awk -v a="$2" -v b="$3" 'NR > 1 && $1 >= a - 30 && $2 <= b + 30 && $2 - $1 >= 250 { n++ }
+                           END { exit n ? 0 : 1 }' "$1"
+}
+
+# options | shared | lower case | period 7 (1: found, 0: not)
+while IFS='|' read -r opts shared lower tandem; do
+  begin_case "regions found with '${opts}'"
+  # shellcheck disable=SC2086
+  kelp_run -q -d 3 $opts query.fa subject.fa
+  expect_status 0
+  cp .lib/out "out.$(echo "$opts" | tr -d ' -')"
+  for r in "shared 2000 2600 $shared" "lower 4600 5200 $lower" "tandem 7200 7500 $tandem"; do
+    set -- $r
+    if found .lib/out "$2" "$3"; then got=1; else got=0; fi
+    [ "$got" = "$4" ] || _lib_problems+=("$1: found $got, expected $4")
+  done
+  # The repeat of period 11 starts no seed with -R, yet the alignment seeded
+  # in the stretches around it runs through it from end to end.
+  awk 'NR > 1 && $1 <= 9501 && $2 >= 10500' .lib/out | grep -q . ||
+    _lib_problems+=("no alignment through 9500-10500")
+  end_case
+done <<'EOT'
+|1|1|1
+-R|1|1|0
+-l|1|0|1
+-R -l|1|0|0
+EOT
+
+begin_case "summary line of each file, only with -R"
+kelp_run -d 3 -R query.fa subject.fa
+grep -E '^  repeat-masked letters \((first|second) file\) = [0-9]+ of (12500|10000) \([0-9]+\.[0-9] %\)$' \
+  .lib/err >lines
+[ "$(wc -l <lines)" -eq 2 ] || _lib_problems+=("two file lines expected: $(cat lines)")
+awk '{ if ($6 < 450 || $6 > 700) exit 1 }' lines || _lib_problems+=("masked counts: $(cat lines)")
+kelp_run -d 3 -R query.fa
+expect_stderr_has '  repeat-masked letters = '
+kelp_run -d 3 query.fa subject.fa
+grep -q 'repeat-masked' .lib/err && _lib_problems+=("line without -R")
+end_case
+
+begin_case "-x genome is -g -R, wherever it stands"
+kelp_run -q -d 3 -g -R query.fa subject.fa
+cp .lib/out gR.out
+for args in "-x genome query.fa subject.fa" "query.fa --preset genome subject.fa"; do
+  # shellcheck disable=SC2086
+  kelp_run -q -d 3 $args
+  expect_stdout gR.out
+done
+end_case
+
+# options | x-drop | mutation rate
+while IFS='|' read -r opts xdrop rate; do
+  begin_case "override order of '$opts'"
+  # shellcheck disable=SC2086
+  kelp_run -d 3 $opts query.fa subject.fa
+  expect_stderr_has "  x-drop cost = $xdrop
+  mutation rate = $rate%"
+  expect_stderr_has "  repeat-masked letters (first file) = "
+  end_case
+done <<'EOT'
+-x distant|100|35
+-x distant -X 30|30|35
+-X 30 -m 20 -x distant|100|35
+-x distant -x genome|100|35
+EOT
+finish
