@@ -16,6 +16,11 @@ Subcommands
                      minimap2
   threads [--reps N] kelp at -P 1, 4, 8 and its default beside blastn, LAST
                      and minimap2 at one and at eight threads, sets (b), (c)
+  trust [--sets S,..] [--jobs N] [--reps N]
+                     controls without homology and true pairs for kelp's
+                     defaults, -g, -g -R and each preset, LAST and blastn;
+                     -x distant on distant pairs beside LAST with last-train
+                     scoring; the -R mask beside tantan's (bench/trust.py)
   ref [--update]     forms 1 and 5 of kelp on every set against the sums of
                      bench/ref/SHA256SUMS (written when absent or on --update);
                      exit status 1 when an output differs
@@ -43,6 +48,7 @@ import threading
 import time
 
 import score
+import trust
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH)
@@ -93,6 +99,7 @@ def sets():
         s[name] = (data(name + ".fa"), hs, None)
         s[name + "_swap"] = (hs, data(name + ".fa"), None)
     s["g"] = (data("Klebs_Kp1084.fna"), hs, None)
+    s.update(trust.extra_sets(data))
     return s
 
 
@@ -227,6 +234,13 @@ def tool_steps(tool, setname, extra=(), tag=None, threads=1):
         return [("index", ["lastdb", "-P" + t, db, s or q], None),
                 ("search", ["lastal", "-P" + t, "-f", "BlastTab", db, q],
                  out)], "blasttab"
+    if tool == "last_trained":
+        db = os.path.join(odir, "lastdb_trained")
+        par = os.path.join(odir, "last_trained.par")
+        return [("index", ["lastdb", "-P" + t, db, s or q], None),
+                ("train", ["last-train", "-P" + t, db, q], par),
+                ("search", ["lastal", "-P" + t, "-p", par, "-f", "BlastTab",
+                            db, q], out)], "blasttab"
     if tool == "lastz":
         fmt = "--format=general:" + score.LASTZ_FIELDS
         if s is None:
@@ -260,7 +274,7 @@ def version(tool):
             return (v[0] if v else "?") + " (tree " + rev + ")"
         if tool == "blastn":
             cmd = ["blastn", "-version"]
-        elif tool == "last":
+        elif tool in ("last", "last_trained"):
             cmd = ["lastal", "--version"]
         elif tool == "lastz":
             cmd = ["lastz", "--version"]
@@ -955,6 +969,12 @@ def cmd_report(a):
     add_section(out, "Statistics options: sensitivity and specificity "
                 "(`-g`, `-u`; controls: the query against the other "
                 "genome reversed or dinucleotide-shuffled)", stats_table(res))
+    add_section(out, "Trust: true pairs and controls without homology "
+                "(`bench/run.sh trust`)", trust.control_table(sys.modules[__name__], res))
+    add_section(out, "Trust: distant homology, `-x distant`",
+                trust.distant_table(sys.modules[__name__], res))
+    add_section(out, "Trust: the `-R` mask beside tantan's",
+                trust.mask_table(sys.modules[__name__], res))
     add_section(out, "Threads: kelp at several -P, the peers at one and "
                 "eight threads", threads_table(res))
     add_section(out, "Draft assemblies as the first file and as the second "
@@ -1047,6 +1067,10 @@ def main():
     dr.add_argument("--reps", type=int, default=1)
     dr.add_argument("--sets")
     dr.add_argument("--tools")
+    tr = sub.add_parser("trust")
+    tr.add_argument("--sets")
+    tr.add_argument("--jobs", type=int, default=3)
+    tr.add_argument("--reps", type=int, default=1)
     f = sub.add_parser("ref")
     f.add_argument("--update", action="store_true")
     sub.add_parser("report")
@@ -1057,7 +1081,7 @@ def main():
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
-    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "drafts", "all",
+    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "drafts", "trust", "all",
                  "scale"):
         freeze_kelp()
     if a.cmd == "prepare":
@@ -1080,6 +1104,9 @@ def main():
     elif a.cmd == "drafts":
         prepare()
         cmd_drafts(a)
+    elif a.cmd == "trust":
+        prepare()
+        trust.cmd_trust(a, sys.modules[__name__])
     elif a.cmd == "report":
         cmd_report(a)
     elif a.cmd == "rescore":

@@ -2,7 +2,7 @@
 # Benchmarks of kelp against its peers (blastn, LAST, lastz, minimap2).
 #
 #   bash bench/run.sh            everything: runs, sweep, reference check, tables
-#   bash bench/run.sh run|sweep|stats|ref|report|prepare [options of bench.py]
+#   bash bench/run.sh run|sweep|stats|trust|ref|report|prepare [options of bench.py]
 #   bash bench/run.sh scale [options]   pairs of 5 to 80 Mb (needs numpy)
 #
 # KELP=path selects the kelp binary (default build/kelp, which make bench

@@ -71,9 +71,9 @@ while IFS='|' read -r opts xdrop rate; do
   expect_stderr_has "  repeat-masked letters (first file) = "
   end_case
 done <<'EOT'
--x distant|100|35
--x distant -X 30|30|35
--X 30 -m 20 -x distant|100|35
--x distant -x genome|100|35
+-x distant|50|30
+-x distant -X 30|30|30
+-X 30 -m 20 -x distant|50|30
+-x distant -x genome|50|30
 EOT
 finish
