@@ -16,7 +16,7 @@ Subcommands
                      minimap2
   threads [--reps N] kelp at -P 1, 4, 8 and its default beside blastn, LAST
                      and minimap2 at one and at eight threads, sets (b), (c)
-  trust [--sets S,..] [--jobs N] [--reps N]
+  trust [--sets S,..] [--tools T,..] [--jobs N] [--reps N]
                      controls without homology and true pairs for kelp's
                      defaults, -g, -g -R and each preset, LAST and blastn;
                      -x distant on distant pairs beside LAST with last-train
@@ -1069,6 +1069,7 @@ def main():
     dr.add_argument("--tools")
     tr = sub.add_parser("trust")
     tr.add_argument("--sets")
+    tr.add_argument("--tools")
     tr.add_argument("--jobs", type=int, default=3)
     tr.add_argument("--reps", type=int, default=1)
     f = sub.add_parser("ref")

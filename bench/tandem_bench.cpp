@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   }
   const int32_t threads = argc > 2 ? std::atoi(argv[2]) : 1;
   SeqData s{};
-  int32_t base[2][4] = {}, tri[64] = {};
+  int64_t base[2][4] = {}, tri[64] = {};
   CreateData(argv[1], &s.data, &s.size, &s.nbchunks, &s.chunkname, &s.chunksize, &s.chunkstart,
              base[0], tri);
   for (int b = 0; b < 4; ++b) base[1][b] = base[0][b];

@@ -135,12 +135,15 @@ def cmd_trust(a, b):
     if a.sets:
         keep = set(a.sets.split(","))
         todo = [j for j in todo if j[1] in keep]
+    if a.tools:
+        keep = set(a.tools.split(","))
+        todo = [j for j in todo if j[0] in keep]
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         futures = [pool.submit(b.measure, tool, st, a.reps, extra, tg)
                    for tool, st, extra, tg in todo]
         for f in futures:
             f.result()
-    if not a.sets:
+    if not a.sets and not a.tools:
         res = mask_agreement(b)
         if res:
             import json

@@ -67,15 +67,17 @@ float forward_plain(float* u, const uint8_t* back, const float* row, const float
 }
 
 // One letter of the backward pass: w = ratio * b; returns the sum of
-// start * w, and b becomes leave + stay * w.
+// start * w, and b becomes (leave + stay * w) * live, live being 0 for the
+// padding states, whose values would otherwise grow without bound along a
+// repeat and turn the sum into infinity times 0.
 float backward_plain(float* b, const uint8_t* back, const float* row, const float* start,
-                     float leave, float stay) {
+                     const float* live, float leave, float stay) {
   float acc[8] = {};
   for (int32_t v = 0; v < kTandemStates; v += 8)
     for (int l = 0; l < 8; ++l) {
       const float w = row[back[v + l]] * b[v + l];
       acc[l] += start[v + l] * w;
-      b[v + l] = leave + stay * w;
+      b[v + l] = (leave + stay * w) * live[v + l];
     }
   return lane_sum(acc);
 }
@@ -111,22 +113,26 @@ __attribute__((target("avx2"))) float forward_avx2(float* u, const uint8_t* back
 
 __attribute__((target("avx2"))) float backward_avx2(float* b, const uint8_t* back,
                                                     const float* row, const float* start,
-                                                    float leave, float stay) {
+                                                    const float* live, float leave,
+                                                    float stay) {
   const __m256 r = _mm256_loadu_ps(row), vl = _mm256_set1_ps(leave), vs = _mm256_set1_ps(stay);
   __m256 acc = _mm256_setzero_ps();
   for (int32_t v = 0; v < kTandemStates; v += 8) {
     const __m256 w = _mm256_mul_ps(ratios_avx2(r, back + v), _mm256_loadu_ps(b + v));
     acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(start + v), w));
-    _mm256_storeu_ps(b + v, _mm256_add_ps(vl, _mm256_mul_ps(vs, w)));
+    const __m256 nb = _mm256_add_ps(vl, _mm256_mul_ps(vs, w));
+    _mm256_storeu_ps(b + v, _mm256_mul_ps(nb, _mm256_loadu_ps(live + v)));
   }
   return lane_sum_avx2(acc);
 }
 
-using StepFn = float (*)(float*, const uint8_t*, const float*, const float*, float, float);
+using ForwardFn = float (*)(float*, const uint8_t*, const float*, const float*, float, float);
+using BackwardFn = float (*)(float*, const uint8_t*, const float*, const float*, const float*,
+                             float, float);
 
 struct Kernels {
-  StepFn forward;
-  StepFn backward;
+  ForwardFn forward;
+  BackwardFn backward;
 };
 
 Kernels kernels(TandemKernel choice) {
@@ -182,8 +188,10 @@ TandemModel MakeTandemModel(const int32_t* const* substitution, double lambda,
       if (x >= 4 || y >= 4) m.ratio[x][y] = 1.0f;  // other letters: as the background
   double weights = 0.0;
   for (int32_t k = 0; k < kTandemMaxPeriod; ++k) weights += std::pow(kPeriodDecay, k);
-  for (int32_t k = 0; k < kTandemMaxPeriod; ++k)
+  for (int32_t k = 0; k < kTandemMaxPeriod; ++k) {
     m.start[k] = (float)(kRepeatStart * std::pow(kPeriodDecay, k) / weights);
+    m.live[k] = 1.0f;
+  }
   m.stay_background = (float)(1.0 - kRepeatStart);
   m.stay_repeat = (float)(1.0 - kRepeatEnd);
   m.end_repeat = (float)kRepeatEnd;
@@ -226,7 +234,7 @@ int64_t TandemMask(const TandemModel& m, const uint8_t* letters, int64_t n, uint
     }
     for (int64_t i = i1 - 1; i >= i0; --i) {
       if (i == n - 1) {
-        std::fill(b_repeat, b_repeat + kTandemStates, 1.0f);
+        std::copy(m.live, m.live + kTandemStates, b_repeat);
         b_background = 1.0f;
       } else {
         // Letter i + 1 moves the backward values to letter i.
@@ -234,7 +242,7 @@ int64_t TandemMask(const TandemModel& m, const uint8_t* letters, int64_t n, uint
         const float inv = 1.0f / t;
         const int64_t q = i + 1;
         const float into = k.backward(b_repeat, &back[i1 - q + 1], m.ratio[back[i1 - q]],
-                                      m.start, m.end_repeat * b_background * inv,
+                                      m.start, m.live, m.end_repeat * b_background * inv,
                                       m.stay_repeat * inv);
         b_background = (m.stay_background * b_background + into) * inv;
       }

@@ -17,6 +17,7 @@ struct TandemModel {
   // Classes: 0..3 A C G T, 4 any other letter, 5 before the chunk's start.
   float ratio[6][8] = {};
   float start[kTandemStates] = {};  // background -> repeat of period k + 1
+  float live[kTandemStates] = {};   // 1 for a period, 0 for the padding
   float stay_background = 0.0f;
   float stay_repeat = 0.0f;
   float end_repeat = 0.0f;

@@ -77,7 +77,7 @@ TEST(TandemMask, PlantedRepeatsFromTheirSecondCopyOn) {
   for (size_t period : {1, 3, 12, 60}) {
     SCOPED_TRACE("period " + std::to_string(period));
     std::mt19937 rng(7 + (unsigned)period);
-    const size_t length = std::max<size_t>(60, 5 * period);
+    const size_t length = std::max<size_t>(1000, 5 * period);
     const std::string left = random_letters(rng, 2000), right = random_letters(rng, 2000);
     const std::vector<uint8_t> m = mask_of(left + repeat(rng, period, length) + right);
     const size_t begin = left.size(), end = begin + length;
@@ -86,6 +86,28 @@ TEST(TandemMask, PlantedRepeatsFromTheirSecondCopyOn) {
     EXPECT_GE(masked(m, begin + period + 2, end - 2), (int64_t)(length - period - 4) * 95 / 100);
     EXPECT_LE(masked(m, 0, begin - 20) + masked(m, end + 20, m.size()), 40);
   }
+}
+
+TEST(TandemMask, DegenerateCodonRepeat) {
+  // Each letter copies the one 3 back with probability 0.6, else is drawn
+  // at random: a repeat as weak as those of codon-rich genes.
+  std::mt19937 rng(4);
+  std::string r = random_letters(rng, 3);
+  while (r.size() < 1500) r += rng() % 10 < 6 ? r[r.size() - 3] : "ACGT"[rng() % 4];
+  const std::vector<uint8_t> m = mask_of(random_letters(rng, 2000) + r + random_letters(rng, 2000));
+  EXPECT_GE(masked(m, 2100, 3400), 1300 * 9 / 10);
+}
+
+TEST(TandemMask, PeriodBeyondTheLongestLeavesTheRestAlone) {
+  // A long repeat of period 102, which no state follows and along which the
+  // backward values of the states past the longest period would outgrow a
+  // float, after a repeat of period 12 that must stay masked.
+  std::mt19937 rng(8);
+  const std::string s = random_letters(rng, 2000) + repeat(rng, 12, 300) +
+                        random_letters(rng, 2000) + repeat(rng, 102, 3000) +
+                        random_letters(rng, 2000);
+  const std::vector<uint8_t> m = mask_of(s);
+  EXPECT_GE(masked(m, 2014, 2298), 280);
 }
 
 TEST(TandemMask, RandomLettersAlmostUntouched) {
@@ -127,18 +149,19 @@ TEST(TandemMask, RepeatAcrossTheRecomputedBlocksAndBothKernels) {
 TEST(TandemMask, SameCopyOnOneThreadOrEight) {
   std::mt19937 rng(9);
   std::string all;
-  std::vector<int32_t> sizes, starts;
+  std::vector<int32_t> sizes;
+  std::vector<int64_t> starts;
   for (int c = 0; c < 12; ++c) {
     const std::string chunk = random_letters(rng, 300 + rng() % 4000) + repeat(rng, 4, 80) +
                               random_letters(rng, rng() % 500);
-    starts.push_back((int32_t)all.size());
+    starts.push_back((int64_t)all.size());
     sizes.push_back((int32_t)chunk.size());
     all += chunk;
   }
   std::vector<uint8_t> data = codes(all);
   SeqData seq{};
   seq.data = data.data();
-  seq.size = (int32_t)data.size();
+  seq.size = (int64_t)data.size();
   seq.nbchunks = (int32_t)sizes.size();
   seq.chunksize = sizes.data();
   seq.chunkstart = starts.data();
