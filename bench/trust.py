@@ -49,10 +49,10 @@ def tag(extra):
 
 
 def mask_bench(b):
-    """build/tandem_bench, built when missing; None without a build dir."""
+    """build/tandem_bench, brought up to date; None without a build dir."""
     build = os.path.join(b.ROOT, "build")
     path = os.path.join(build, "tandem_bench")
-    if not os.path.exists(path) and os.path.isdir(build):
+    if os.path.isdir(build):
         subprocess.run(["cmake", "--build", build, "--target", "tandem_bench"],
                        check=False, capture_output=True)
     return path if os.path.exists(path) else None
@@ -138,12 +138,13 @@ def cmd_trust(a, b):
     if a.tools:
         keep = set(a.tools.split(","))
         todo = [j for j in todo if j[0] in keep]
+    # "tantan" in --tools: the mask agreement alone
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         futures = [pool.submit(b.measure, tool, st, a.reps, extra, tg)
                    for tool, st, extra, tg in todo]
         for f in futures:
             f.result()
-    if not a.sets and not a.tools:
+    if not a.sets and (not a.tools or "tantan" in a.tools.split(",")):
         res = mask_agreement(b)
         if res:
             import json

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,8 +167,8 @@ TEST(TandemMask, SameCopyOnOneThreadOrEight) {
   seq.chunksize = sizes.data();
   seq.chunkstart = starts.data();
   int64_t n1 = 0, n8 = 0;
-  const uint8_t* one = MaskedCopy(seq, default_model(), 1, &n1);
-  const uint8_t* eight = MaskedCopy(seq, default_model(), 8, &n8);
+  uint8_t* one = MaskedCopy(seq, default_model(), 1, &n1);
+  uint8_t* eight = MaskedCopy(seq, default_model(), 8, &n8);
   EXPECT_EQ(n1, n8);
   EXPECT_GT(n1, 12 * 60);
   int64_t ns = 0;
@@ -180,6 +181,8 @@ TEST(TandemMask, SameCopyOnOneThreadOrEight) {
   }
   // Masked N letters stay N: the count holds them, the copy shows no change.
   EXPECT_LE(ns, n1);
+  std::free(one);
+  std::free(eight);
 }
 
 TEST(SeedLetters, OnlyRegisteredLettersAreRedirected) {
