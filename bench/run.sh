@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Benchmarks of kelp against its peers (blastn, LAST, lastz, minimap2).
+# Benchmarks of kelp against its peers (blastn, LAST, lastz, minimap2, tantan).
 #
 #   bash bench/run.sh            everything: runs, sweep, reference check, tables
 #   bash bench/run.sh run|sweep|stats|trust|ref|report|prepare [options of bench.py]
@@ -13,7 +13,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 need=()
 for pair in blastn:ncbi-blast+ lastz:lastz lastal:last-align \
-            minimap2:minimap2 xz:xz-utils python3:python3; do
+            minimap2:minimap2 tantan:tantan xz:xz-utils python3:python3; do
     command -v "${pair%%:*}" >/dev/null 2>&1 || need+=("${pair#*:}")
 done
 if ((${#need[@]})); then
