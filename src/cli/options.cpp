@@ -93,7 +93,7 @@ void write_usage(FILE* f) {
              "      -v       display the current Version\n"
              "      -q       Quiet : no progress dots, stage texts nor run summary\n"
              "      -P <int> number of Processing threads (default: the available cores, at most 64)\n"
-             "      -x <str> preset: genome (-g -R) or distant (-g -R -X 50 -m 30)\n",
+             "      -x <str> preset: genome (-g -R -p auto) or distant (-g -R -X 50 -m 30)\n",
              f);
   const char* blank = "                                                                               \n";
   std::fputs(blank, f);
@@ -476,7 +476,7 @@ struct Preset {
   const char* args[8];  // null-terminated
 };
 const Preset kPresets[] = {
-    {"genome", {"-g", "-R", nullptr}},
+    {"genome", {"-g", "-R", "-p", "auto", nullptr}},
     {"distant", {"-g", "-R", "-X", "50", "-m", "30", nullptr}},
 };
 

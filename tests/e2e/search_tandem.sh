@@ -51,8 +51,8 @@ kelp_run -d 3 query.fa subject.fa
 grep -q 'repeat-masked' .lib/err && _lib_problems+=("line without -R")
 end_case
 
-begin_case "-x genome is -g -R, wherever it stands"
-kelp_run -q -d 3 -g -R query.fa subject.fa
+begin_case "-x genome is -g -R -p auto, wherever it stands"
+kelp_run -q -d 3 -g -R -p auto query.fa subject.fa
 cp .lib/out gR.out
 for args in "-x genome query.fa subject.fa" "query.fa --preset genome subject.fa"; do
   # shellcheck disable=SC2086
