@@ -13,6 +13,8 @@ subject range overlaps it by half of the shorter. One markdown row per file.
 import sys
 from collections import defaultdict
 
+from score import union_length as union
+
 
 def sizes(path):
     out, name = {}, None
@@ -35,18 +37,6 @@ def paf(path, primary_only=False):
                 continue
             rows.append((c[0], int(c[2]), int(c[3]), c[4], c[5], int(c[7]), int(c[8])))
     return rows
-
-
-def union(intervals):
-    total, end = 0, None
-    for a, b in sorted(intervals):
-        if end is None or a > end:
-            total += b - a
-            end = b
-        elif b > end:
-            total += b - end
-            end = b
-    return total
 
 
 def main():
