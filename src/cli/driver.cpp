@@ -201,9 +201,8 @@ int32_t claim_chunk(const SubjectIndex** index) {
                              .c_str());
     // Draft assemblies hold such contigs: one of them must not end a run
     // over many chunks.
-    const std::string text =
-        "\"query chunk " + quoted(s1.chunkname[c]) + " is too small to be indexed : skipped\"";
-    HeldWarning w{"* Warning : " + text + " \n", text};
+    HeldWarning w =
+        warning_text("query chunk " + quoted(s1.chunkname[c]) + " is too small to be indexed : skipped");
     if (gp_quiet) {
       std::vector<HeldWarning> one{std::move(w)};
       finish_chunk(c, {&one});

@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,10 +54,7 @@ void* xcalloc(size_t count, size_t size, const char* variable, const char* funct
   return p;
 }
 
-void warning(const char* text) {
-  const std::string shown = std::string("\"") + text + "\"";
-  write_warning(HeldWarning{"* Warning : " + shown + " \n", shown});
-}
+void warning(const char* text) { write_warning(warning_text(text)); }
 
 void fail_fatal(const char* text) {
   std::fprintf(stderr, "* Error : \"%s\" \n", text);

@@ -22,6 +22,11 @@ std::vector<Seen> g_seen;                          // in the order first written
 
 }  // namespace
 
+HeldWarning warning_text(const std::string& text) {
+  const std::string shown = "\"" + text + "\"";
+  return HeldWarning{"* Warning : " + shown + " \n", shown};
+}
+
 void write_warning(const HeldWarning& w) {
   std::lock_guard<std::mutex> guard(g_lock);
   // Texts written before -q was read are remembered too, so that -q

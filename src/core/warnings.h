@@ -11,6 +11,8 @@ struct HeldWarning {
   std::string shown;
 };
 
+// The warning of `text` as standard error shows it: * Warning : "text"
+HeldWarning warning_text(const std::string& text);
 // Writes the block, unless -q is in force and the same block was written
 // before: then it is counted only. Safe from any thread.
 void write_warning(const HeldWarning& w);

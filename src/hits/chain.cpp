@@ -365,9 +365,10 @@ void CheckCountClass(Feature* f, int32_t b) {
   const int64_t limit = ((int64_t)1 << b) - 1;
   if (f->MAcount[b] > gp_nbO && f->min_score.load(std::memory_order_relaxed) < limit) {
     f->min_score.store((int32_t)limit, std::memory_order_relaxed);
-    const std::string text = "\"-O limit reached => increasing score threshold\"";
     const std::string now = "the score threshold is now = " + std::to_string(limit);
-    HeldWarning w{"\n* Warning : " + text + " \n" + now + "\n", text + " (" + now + ")"};
+    HeldWarning w = warning_text("-O limit reached => increasing score threshold");
+    w.block = "\n" + w.block + now + "\n";
+    w.shown += " (" + now + ")";
     // Under -q the driver writes them in chunk order, whatever the schedule.
     if (gp_quiet)
       f->held_warnings.push_back(std::move(w));
