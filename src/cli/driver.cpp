@@ -22,6 +22,7 @@
 #include "hits/handover.h"
 #include "hits/scan.h"
 #include "index/autoseeds.h"
+#include "index/mirror.h"
 #include "index/seeds.h"
 #include "index/subject.h"
 #include "report/best.h"
@@ -150,6 +151,7 @@ struct ChunkPlan {
   std::vector<int32_t> after;      // the chunk searched after each one
   bool inline_strands = false;     // one thread: the strands one after the other
   bool index_subject = false;      // build the subject index at the first candidate
+  bool mirror = false;             // both strands may read one key index
   // Under -q the warnings of the chunks are written in chunk order, so that
   // which copy of a repeated one is written does not depend on the schedule.
   std::mutex release_lock;
@@ -229,6 +231,11 @@ void ProcessChunks(int pair) {
 
     if (gp_reverse != 1) prepare_context(fwd, s1.data + start, len, 0, c, thr, index);
     if (gp_reverse != 0) prepare_context(rev, gv_data_rev + start, len, 1, c, thr, index);
+    // One index for both strands: half the index memory and build time.
+    SharedKeyIndex* const shared =
+        plan->mirror && MirrorKeysExact(s1.data + start, len) ? NewSharedKeyIndex(s1.data + start, len, 2)
+                                                              : nullptr;
+    fwd->shared_keys = rev->shared_keys = shared;
     if (plan->inline_strands || gp_reverse != 2) {
       if (gp_reverse != 1) StrandWorker(fwd);
       if (gp_reverse != 0) StrandWorker(rev);
@@ -237,6 +244,8 @@ void ProcessChunks(int pair) {
       StrandWorker(fwd);
       rev->thread.join();
     }
+    DeleteSharedKeyIndex(shared);
+    fwd->shared_keys = rev->shared_keys = nullptr;
 
     // A strand that was not searched contributes an empty list.
     if (gp_reverse == 0) rev->ma_head = rev->ma_tail = nullptr;
@@ -295,6 +304,7 @@ static void run_chunks() {
   plan = new ChunkPlan();
   plan->inline_strands = gp_threads == 1;
   plan->index_subject = index_subject;
+  plan->mirror = gp_mirror_index != 0 && gp_reverse == 2 && all_seeds_palindromes();
   plan->heads.assign(gv_seq[0].nbchunks, nullptr);
   plan->tails.assign(gv_seq[0].nbchunks, nullptr);
   plan->held.assign(gv_seq[0].nbchunks, {});
@@ -449,6 +459,9 @@ int RunDriver() {
   // of one scan.
   if (const char* range = std::getenv("KELP_SCAN_RANGE"))
     gp_scan_range = (int32_t)std::clamp(std::atol(range), 64L, 1L << 30);
+  // And one that gives each strand its own key index, for the cases that
+  // prove the shared, mirrored one gives the same bytes.
+  if (const char* mirror = std::getenv("KELP_MIRROR_INDEX")) gp_mirror_index = std::atoi(mirror) != 0;
   // 1, 2. Chaining tolerances and probing order; with -p auto once the
   // seeds are known, after the files.
   if (!gp_seeds_auto) chaining_tolerances();

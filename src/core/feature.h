@@ -8,6 +8,7 @@
 #include "core/warnings.h"
 
 struct CommitTurn;
+struct SharedKeyIndex;
 struct SubjectIndex;
 
 struct Feature {
@@ -65,6 +66,9 @@ struct Feature {
   // Index of the subject for searching the chunk by its seed hits, or null;
   // set by the driver before the worker starts.
   const SubjectIndex* subject_index = nullptr;
+  // The key index this worker shares with the other strand's, or null (it
+  // builds its own); set by the driver before the worker starts.
+  SharedKeyIndex* shared_keys = nullptr;
   // Under -q, the warnings of the chunk being searched, written by the
   // driver in chunk order once the chunk is done (written by the commits,
   // on the worker's own thread; read after it is joined).

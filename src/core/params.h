@@ -68,6 +68,10 @@ extern int32_t gp_scan_ranges;
 // Positions per range, 0 for the default; only the test switch
 // KELP_SCAN_RANGE sets it, to force tiny ranges.
 extern int32_t gp_scan_range;
+// Both strands of a query chunk read one key index when every seed is a
+// palindrome (1, the default); the test switch KELP_MIRROR_INDEX=0 gives
+// each strand its own, for the cases that prove the two agree.
+extern int32_t gp_mirror_index;
 
 // Seed table (normalised and sorted by span, shortest first).
 extern char* gp_motif[KELP_MAX_SEEDS];

@@ -41,6 +41,7 @@
 #include "hits/records.h"
 #include "hits/stream.h"
 #include "index/keylist.h"
+#include "index/mirror.h"
 #include "index/seeds.h"
 #include "index/subject.h"
 
@@ -67,6 +68,9 @@ struct ScanState {
   // Heavy seeds: the key bits below the groups of `first` (index/keylist).
   uint32_t* low[KELP_MAX_SEEDS] = {};
   int32_t shift[KELP_MAX_SEEDS] = {};
+  // Reverse strand reading the forward chunk's index (SharedKeyIndex): the
+  // key map of every seed, else null.
+  const KeyMirror* mirror = nullptr;
   // Sequences of the current sequence-2 chunk, for the chaining thread.
   const uint8_t* seq1 = nullptr;
   int32_t L1 = 0;
@@ -120,6 +124,94 @@ uint32_t* diagonal_table(uint64_t slots, const char* variable) {
   return static_cast<uint32_t*>(p);
 }
 
+// The index of every seed of the table, in table order.
+void build_key_index(const uint8_t* seq1, int32_t L1, int32_t** first, int32_t** listcompress,
+                     uint32_t** low, int32_t* shift, Feature* f) {
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    size_t first_size = 0, list_size = 0;
+    shift[s] = KeyListShift(s, L1);
+    if (shift[s] > 0)
+      CreateBucketKeyList(seq1, L1, s, shift[s], &first[s], &listcompress[s], &low[s], f);
+    else
+      CreateKeyList(seq1, L1, s, &first[s], &first_size, &listcompress[s], &list_size, f);
+  }
+}
+
+}  // namespace
+
+// The forward chunk's index, for both strands of the chunk. The mutex
+// orders the build before every read of the arrays: they are written once,
+// by the first worker that asks, and only read afterwards.
+struct SharedKeyIndex {
+  const uint8_t* letters = nullptr;
+  int32_t L = 0;
+  int32_t users = 0;  // scans that will still end with it
+  std::mutex m;
+  std::condition_variable cv;
+  bool building = false, built = false;
+  int32_t* first[KELP_MAX_SEEDS] = {};
+  int32_t* listcompress[KELP_MAX_SEEDS] = {};
+  uint32_t* low[KELP_MAX_SEEDS] = {};
+  int32_t shift[KELP_MAX_SEEDS] = {};
+  uint64_t removed = 0;  // keys trimmed, the same for either strand
+  std::vector<KeyMirror> mirror;
+};
+
+SharedKeyIndex* NewSharedKeyIndex(const uint8_t* letters, int32_t L, int32_t users) {
+  SharedKeyIndex* x = new SharedKeyIndex();
+  x->letters = letters;
+  x->L = L;
+  x->users = users;
+  x->mirror.resize((size_t)gp_seed_count);
+  for (int32_t s = 0; s < gp_seed_count; ++s) MakeKeyMirror(s, &x->mirror[(size_t)s]);
+  return x;
+}
+
+static void free_shared_arrays(SharedKeyIndex* x) {
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    std::free(x->listcompress[s]);
+    std::free(x->low[s]);
+    std::free(x->first[s]);
+    x->listcompress[s] = nullptr;
+    x->low[s] = nullptr;
+    x->first[s] = nullptr;
+  }
+}
+
+void DeleteSharedKeyIndex(SharedKeyIndex* x) {
+  if (!x) return;
+  free_shared_arrays(x);
+  delete x;
+}
+
+namespace {
+
+// Takes the shared index into the scan, building it when no other worker
+// has: the forward strand reads it as it is, the reverse strand through the
+// key mirror.
+void share_key_index(SharedKeyIndex* x, ScanState* st, Feature* f) {
+  std::unique_lock<std::mutex> lock(x->m);
+  if (!x->built && !x->building) {
+    x->building = true;
+    lock.unlock();
+    Feature counts;
+    build_key_index(x->letters, x->L, x->first, x->listcompress, x->low, x->shift, &counts);
+    lock.lock();
+    x->removed = counts.keys_removed;
+    x->built = true;
+    x->cv.notify_all();
+  }
+  x->cv.wait(lock, [x] { return x->built; });
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    st->first[s] = x->first[s];
+    st->listcompress[s] = x->listcompress[s];
+    st->low[s] = x->low[s];
+    st->shift[s] = x->shift[s];
+  }
+  f->keys_removed += x->removed;
+  if (f->strand == 1) st->mirror = x->mirror.data();
+}
+
 // With `stream`, the chunk's hits may come from the subject index instead
 // (PrepareHitStream decides); true when they do, and no key index is built.
 bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
@@ -139,14 +231,11 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
       stream && PrepareHitStream(seq1, L1, f->subject_index, subject_total, stream);
   st->streamed = streamed;
   if (streamed) f->keys_removed += stream->removed;
-  for (int32_t s = 0; s < gp_seed_count && !streamed; ++s) {
-    size_t first_size = 0, list_size = 0;
-    st->shift[s] = KeyListShift(s, L1);
-    if (st->shift[s] > 0)
-      CreateBucketKeyList(seq1, L1, s, st->shift[s], &st->first[s], &st->listcompress[s],
-                          &st->low[s], f);
+  if (!streamed) {
+    if (f->shared_keys)
+      share_key_index(f->shared_keys, st, f);
     else
-      CreateKeyList(seq1, L1, s, &st->first[s], &first_size, &st->listcompress[s], &list_size, f);
+      build_key_index(seq1, L1, st->first, st->listcompress, st->low, st->shift, f);
   }
   const int64_t need = (int64_t)L1 + gp_rho + gp_delta + 16388 + 1;
   uint64_t slots = 1;
@@ -171,10 +260,16 @@ void end_scan(Feature* f) {
   std::free(st->pos_tab);
   std::free(st->ptr_tab);
   PoolDestroy(&st->pool);
-  for (int32_t s = 0; s < gp_seed_count; ++s) {
-    std::free(st->listcompress[s]);
-    std::free(st->low[s]);
-    std::free(st->first[s]);
+  if (SharedKeyIndex* const x = f->shared_keys) {
+    // Every scan of the chunk ends here, streamed or not: the last frees.
+    std::lock_guard<std::mutex> guard(x->m);
+    if (--x->users == 0) free_shared_arrays(x);
+  } else {
+    for (int32_t s = 0; s < gp_seed_count; ++s) {
+      std::free(st->listcompress[s]);
+      std::free(st->low[s]);
+      std::free(st->first[s]);
+    }
   }
   delete st;
   f->scan_state = nullptr;
@@ -501,8 +596,10 @@ constexpr int32_t kAhead = 4;  // ring of keys: positions p .. p + 3
 
 // Scans positions begin ... L2 - 1; after each position's hits,
 // after_position(p) may hand chains over, and ends the scan when false.
-template <Variant V, class After>
-void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_position) {
+// M: the keys are looked up mirrored, in the forward chunk's index, whose
+// ends q' stand for q = L1 + span - q', the last first (index/mirror).
+template <Variant V, bool M, class After>
+void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
   const uint8_t* const seq2 = st->seq2;
   const uint8_t* const seeded2 = SeedLetters(seq2);
   const int32_t L1 = st->L1;
@@ -519,6 +616,7 @@ void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_positi
     if (span <= 0 || p + span > L2) return kNoKey;
     uint32_t key;
     if (!seed_key(s, seeded2 + p, &key)) return kNoKey;
+    if constexpr (M) key = mirror_key(st->mirror[s], key);
     return key;
   };
   for (int32_t s = 0; s < seeds; ++s)
@@ -535,16 +633,22 @@ void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_positi
       const uint64_t k3 = key_at(s, (int64_t)p + 3);
       ring_key[s][(p + 3) % kAhead] = k3;
       if (k3 != kNoKey) __builtin_prefetch(&first[k3 >> sh]);
-      // Two ahead: the start of the occurrence list.
+      // Two ahead: the start of the occurrence list (mirrored: its end).
       const uint64_t k2 = ring_key[s][(p + 2) % kAhead];
       if (k2 != kNoKey && first[k2 >> sh] < first[(k2 >> sh) + 1])
-        __builtin_prefetch(&list[first[k2 >> sh]]);
+        __builtin_prefetch(&list[M ? first[(k2 >> sh) + 1] - 1 : first[k2 >> sh]]);
       // One ahead: the slots of the first occurrences.
       const uint64_t k1 = ring_key[s][(p + 1) % kAhead];
+      const int32_t back = L1 + span;
       if (k1 != kNoKey) {
         const int32_t e1 = p + 1 + span;
-        const int32_t b1 = first[k1 >> sh], n1 = std::min(first[(k1 >> sh) + 1], b1 + kPrefetch);
-        for (int32_t b = b1; b < n1; ++b) prefetch_slots(st, off, e1, list[b]);
+        if constexpr (M) {
+          const int32_t g1 = first[(k1 >> sh) + 1], n1 = std::max(first[k1 >> sh], g1 - kPrefetch);
+          for (int32_t b = g1 - 1; b >= n1; --b) prefetch_slots(st, off, e1, back - list[b]);
+        } else {
+          const int32_t b1 = first[k1 >> sh], n1 = std::min(first[(k1 >> sh) + 1], b1 + kPrefetch);
+          for (int32_t b = b1; b < n1; ++b) prefetch_slots(st, off, e1, list[b]);
+        }
       }
 
       const uint64_t k0 = ring_key[s][p % kAhead];
@@ -552,6 +656,17 @@ void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_positi
       const int32_t e = p + span;
       int32_t begin, end;
       key_occurrences(first, st->low[s], sh, (uint32_t)k0, &begin, &end);
+      if constexpr (M) {
+        for (int32_t b = end - 1; b >= begin; --b) {
+          if (b - kPrefetch >= begin) prefetch_slots(st, off, e, back - list[b - kPrefetch]);
+          const int32_t q = back - list[b];
+          if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
+          if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
+          process_hit<V>(st, f, p, e, q, span);
+          f->single_hits += 1;
+        }
+        continue;
+      }
       for (int32_t b = begin; b < end; ++b) {
         // The slots of a key's occurrences are scattered over the tables:
         // keep kPrefetch of them in flight.
@@ -565,6 +680,14 @@ void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_positi
     }
     if (!after_position(p)) return;
   }
+}
+
+template <Variant V, class After>
+void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_position) {
+  if (st->mirror)
+    scan_keys<V, true>(st, f, begin, after_position);
+  else
+    scan_keys<V, false>(st, f, begin, after_position);
 }
 
 template <Variant V>
@@ -683,11 +806,14 @@ void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
       const int32_t span = gp_seed_span[s];
       uint32_t key;
       if (span <= 0 || p + span > st->L2 || !seed_key(s, st->seq2 + p, &key)) continue;
+      if (st->mirror) key = mirror_key(st->mirror[s], key);
       const int32_t e = (int32_t)p + span;
       int32_t begin, end;
       key_occurrences(st->first[s], st->low[s], st->shift[s], key, &begin, &end);
       for (int32_t b = begin; b < end; ++b) {
-        const int32_t q = st->listcompress[s][b];
+        // In increasing q, as the scan takes them (mirrored: from the last).
+        const int32_t q = st->mirror ? st->L1 + span - st->listcompress[s][end - 1 - (b - begin)]
+                                     : st->listcompress[s][b];
         if (V == Variant::kSelfReverse && !(q < st->L1 - e)) break;
         if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
         slots->push_back((uint64_t)(off + e - q) & st->mask);
@@ -891,6 +1017,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
       rs.low[s] = st->low[s];
       rs.shift[s] = st->shift[s];
     }
+    rs.mirror = st->mirror;
     if (j == 0) {
       r->borrowed = true;
       rs.pos_tab = st->pos_tab;

@@ -4,6 +4,7 @@
 
 struct Feature;
 struct TuplePool;
+struct SharedKeyIndex;
 
 extern int32_t* gv_delta_shift;  // 0, -1, 1, -2, 2, ... +-gp_delta
 
@@ -16,5 +17,12 @@ void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx);
 void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, int32_t L2,
                          Feature* ctx);
 void ProgressDots(int64_t position, int64_t total, Feature* ctx);
+// One key index of a query chunk (`letters`, its forward strand) for both
+// strand workers when every seed is a palindrome and the letters read the
+// same keys mirrored (index/mirror): set as Feature::shared_keys of both
+// before they start; the first scan that needs it builds it, the last of
+// the `users` scans to end frees its arrays. Deleted after both are joined.
+SharedKeyIndex* NewSharedKeyIndex(const uint8_t* letters, int32_t L, int32_t users);
+void DeleteSharedKeyIndex(SharedKeyIndex* x);
 // The tuple pool of the scan running on ctx, or null outside a scan.
 TuplePool* ScanTuplePool(Feature* ctx);
