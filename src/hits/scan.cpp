@@ -66,7 +66,7 @@ struct ScanState {
   int32_t* first[KELP_MAX_SEEDS] = {};
   int32_t* listcompress[KELP_MAX_SEEDS] = {};
   // Heavy seeds: the key bits below the groups of `first` (index/keylist).
-  uint32_t* low[KELP_MAX_SEEDS] = {};
+  KeyLow* low[KELP_MAX_SEEDS] = {};
   int32_t shift[KELP_MAX_SEEDS] = {};
   // Reverse strand reading the forward chunk's index (SharedKeyIndex): the
   // key map of every seed, else null.
@@ -124,16 +124,17 @@ uint32_t* diagonal_table(uint64_t slots, const char* variable) {
   return static_cast<uint32_t*>(p);
 }
 
-// The index of every seed of the table, in table order.
-void build_key_index(const uint8_t* seq1, int32_t L1, int32_t** first, int32_t** listcompress,
-                     uint32_t** low, int32_t* shift, Feature* f) {
+// The index of every seed of the table, in table order, built on
+// `threads` threads.
+void build_key_index(const uint8_t* seq1, int32_t L1, int32_t threads, int32_t** first,
+                     int32_t** listcompress, KeyLow** low, int32_t* shift, Feature* f) {
+  SeedIndex idx[KELP_MAX_SEEDS];
+  CreateSeedIndexes(seq1, L1, threads, idx, f);
   for (int32_t s = 0; s < gp_seed_count; ++s) {
-    size_t first_size = 0, list_size = 0;
-    shift[s] = KeyListShift(s, L1);
-    if (shift[s] > 0)
-      CreateBucketKeyList(seq1, L1, s, shift[s], &first[s], &listcompress[s], &low[s], f);
-    else
-      CreateKeyList(seq1, L1, s, &first[s], &first_size, &listcompress[s], &list_size, f);
+    first[s] = idx[s].first;
+    listcompress[s] = idx[s].list;
+    low[s] = idx[s].low;
+    shift[s] = idx[s].shift;
   }
 }
 
@@ -151,7 +152,7 @@ struct SharedKeyIndex {
   bool building = false, built = false;
   int32_t* first[KELP_MAX_SEEDS] = {};
   int32_t* listcompress[KELP_MAX_SEEDS] = {};
-  uint32_t* low[KELP_MAX_SEEDS] = {};
+  KeyLow* low[KELP_MAX_SEEDS] = {};
   int32_t shift[KELP_MAX_SEEDS] = {};
   uint64_t removed = 0;  // keys trimmed, the same for either strand
   std::vector<KeyMirror> mirror;
@@ -195,7 +196,10 @@ void share_key_index(SharedKeyIndex* x, ScanState* st, Feature* f) {
     x->building = true;
     lock.unlock();
     Feature counts;
-    build_key_index(x->letters, x->L, x->first, x->listcompress, x->low, x->shift, &counts);
+    // The other strand waits for this index: its share of the threads
+    // builds it too.
+    build_key_index(x->letters, x->L, std::min(gp_threads, 2 * gp_scan_ranges), x->first,
+                    x->listcompress, x->low, x->shift, &counts);
     lock.lock();
     x->removed = counts.keys_removed;
     x->built = true;
@@ -232,10 +236,14 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   st->streamed = streamed;
   if (streamed) f->keys_removed += stream->removed;
   if (!streamed) {
-    if (f->shared_keys)
+    if (f->shared_keys) {
       share_key_index(f->shared_keys, st, f);
-    else
-      build_key_index(seq1, L1, st->first, st->listcompress, st->low, st->shift, f);
+    } else {
+      // The range threads of this scan are idle until it starts: the seeds
+      // are indexed on as many.
+      build_key_index(seq1, L1, gp_scan_ranges, st->first, st->listcompress, st->low, st->shift,
+                      f);
+    }
   }
   const int64_t need = (int64_t)L1 + gp_rho + gp_delta + 16388 + 1;
   uint64_t slots = 1;

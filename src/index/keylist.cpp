@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "core/fail.h"
 #include "core/feature.h"
@@ -23,8 +26,6 @@
 
 namespace {
 
-// Key of a start that is not stored (unindexable letter or excluded word).
-constexpr uint32_t kNoKey = 0xffffffffu;
 // Count of a key that is never stored (excluded word or trimmed key).
 constexpr int32_t kDropped = -1;
 
@@ -95,81 +96,393 @@ int64_t trim_limit(const int64_t h[32], size_t N) {
 
 }  // namespace
 
-int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out, size_t* first_size,
-                  int32_t** listcompress_out, size_t* listcompress_size, Feature* f) {
-  const int32_t weight = gp_seed_weight[s];
-  const int32_t span = gp_seed_span[s];
-  const size_t N = (size_t)1 << weight;
+namespace {
 
-  int32_t* first =
-      static_cast<int32_t*>(xmalloc((N + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
-  int32_t* count = static_cast<int32_t*>(xcalloc(N, sizeof(int32_t), "count", "CreateKeyList()"));
-  uint32_t* keys =
-      static_cast<uint32_t*>(xmalloc(((size_t)L + 1) * sizeof(uint32_t), "list", "CreateKeyList()"));
+// Gathers the key of a start from a rolling window of 2-bit letter values
+// (the last letter in the lowest bits): the care bits of the window form
+// a few runs, each copied into place with a shift and a mask. Cheaper than
+// re-reading the span letter by letter for every start.
+struct KeyGather {
+  int32_t span = 0;
+  bool windowed = false;  // span 1 to 32: the window holds a whole span
+  int32_t runs = 0;
+  uint8_t from[64], to[64];
+  uint64_t mask[64];
+};
 
-  exclude_low_complexity(s, [count](uint32_t key) { count[key] = kDropped; });
-
-  // Keys of every start, counted. The class histogram of the counts (all N
-  // keys, the excluded ones as seen 0 times) follows the counts: a key
-  // changes class when its count reaches a power of two.
-  int64_t h[32] = {};
-  h[0] = (int64_t)N;
-  int32_t most = 0;
-  const int32_t starts = L >= span ? L - span + 1 : 0;
-  int64_t total = 0;
-  const uint8_t* const seeded = SeedLetters(letters);
-  for (int32_t i = 0; i < starts; ++i) {
-    uint32_t key;
-    if (!seed_key(s, seeded + i, &key) || count[key] == kDropped) {
-      keys[i] = kNoKey;
+KeyGather key_gather(int s) {
+  KeyGather g;
+  g.span = gp_seed_span[s];
+  g.windowed = g.span >= 1 && g.span <= 32;
+  if (!g.windowed) return g;
+  uint64_t bits = 0;
+  for (int32_t j = 0; j < g.span; ++j) {
+    const int at = 2 * (g.span - 1 - j);
+    if (gp_motif[s][j] == '#') bits |= (uint64_t)3 << at;
+    else if (gp_motif[s][j] == '@') bits |= (uint64_t)1 << at;
+  }
+  int dst = 0;
+  for (int b = 0; b < 64;) {
+    if (!((bits >> b) & 1)) {
+      ++b;
       continue;
     }
-    keys[i] = key;
-    const int32_t c = ++count[key];
-    if (c >= 2 && (c & (c - 1)) == 0) {
-      const int j = count_class(c);
-      h[j - 1] -= 1;
-      h[j] += 1;
-    }
-    if (c > most) most = c;
-    total += 1;
+    int e = b;
+    while (e < 64 && ((bits >> e) & 1)) ++e;
+    g.from[g.runs] = (uint8_t)b;
+    g.to[g.runs] = (uint8_t)dst;
+    g.mask[g.runs] = (e - b == 64 ? ~(uint64_t)0 : ((uint64_t)1 << (e - b)) - 1);
+    g.runs += 1;
+    dst += e - b;
+    b = e;
   }
+  return g;
+}
+
+// Calls f(i, key) for every start i whose span is indexable, in start order.
+template <class F>
+void for_each_key(const uint8_t* seeded, int32_t L, int s, const KeyGather& g, const F& f) {
+  const int32_t span = g.span;
+  if (!g.windowed) {
+    const int32_t starts = L >= span ? L - span + 1 : 0;
+    for (int32_t i = 0; i < starts; ++i) {
+      uint32_t key;
+      if (seed_key(s, seeded + i, &key)) f(i, key);
+    }
+    return;
+  }
+  uint64_t w = 0;
+  int32_t run = 0;
+  for (int32_t p = 0; p < L; ++p) {
+    const uint8_t c = seeded[p];
+    if (not_indexable[c]) {
+      run = 0;
+      continue;
+    }
+    w = (w << 2) | (uint64_t)nucleotide_value[c];
+    if (++run < span) continue;
+    uint64_t key = 0;
+    for (int32_t r = 0; r < g.runs; ++r) key |= ((w >> g.from[r]) & g.mask[r]) << g.to[r];
+    f(p - span + 1, (uint32_t)key);
+  }
+}
+
+// Excluded keys of seed s, increasing.
+std::vector<uint32_t> excluded_keys(int s) {
+  std::vector<uint32_t> v;
+  exclude_low_complexity(s, [&v](uint32_t key) { v.push_back(key); });
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
+// The occurrences of one seed partitioned by the high bits of their keys
+// into buckets small enough that a count table over a bucket's keys stays
+// in cache. Within a bucket the occurrences keep start order.
+struct Partition {
+  int32_t weight = 0;
+  int32_t low_bits = 0;              // key bits below the bucket number
+  std::vector<int64_t> begin;        // buckets + 1 offsets
+  int32_t* end = nullptr;            // occurrence ends, by bucket
+  uint16_t* key_low = nullptr;       // their keys' low_bits bits
+  int64_t valid = 0;                 // starts with an indexable span
+};
+
+// Buckets of 2^14 keys (a 64 KiB count table) while that makes at most
+// 4096 of them; heavier seeds take up to 2^16 keys a bucket instead.
+int32_t bucket_low_bits(int32_t weight) {
+  return weight <= 14 ? weight : std::min(16, std::max(14, weight - 12));
+}
+
+void partition(const uint8_t* letters, int32_t L, int s, Partition* pt) {
+  const int32_t weight = gp_seed_weight[s];
+  pt->weight = weight;
+  pt->low_bits = bucket_low_bits(weight);
+  const int32_t lb = pt->low_bits;
+  const size_t buckets = (size_t)1 << (weight - lb);
+  const KeyGather g = key_gather(s);
+  const uint8_t* const seeded = SeedLetters(letters);
+  std::vector<int64_t>& begin = pt->begin;
+  begin.assign(buckets + 1, 0);
+  int64_t* const cnt = begin.data() + 1;
+  for_each_key(seeded, L, s, g, [cnt, lb](int32_t, uint32_t key) { ++cnt[key >> lb]; });
+  for (size_t b = 0; b < buckets; ++b) begin[b + 1] += begin[b];
+  pt->valid = begin[buckets];
+  pt->end = static_cast<int32_t*>(
+      xmalloc(((size_t)pt->valid + 1) * sizeof(int32_t), "listcompress", "CreateKeyList()"));
+  pt->key_low = static_cast<uint16_t*>(
+      xmalloc(((size_t)pt->valid + 1) * sizeof(uint16_t), "list", "CreateKeyList()"));
+  std::vector<int64_t> cursor(begin.begin(), begin.end() - 1);
+  int32_t* const end = pt->end;
+  uint16_t* const key_low = pt->key_low;
+  int64_t* const cur = cursor.data();
+  const int32_t span = g.span;
+  const uint32_t low_mask = ((uint32_t)1 << lb) - 1;
+  for_each_key(seeded, L, s, g, [=](int32_t i, uint32_t key) {
+    const int64_t o = cur[key >> lb]++;
+    end[o] = i + span;
+    key_low[o] = (uint16_t)(key & low_mask);
+  });
+}
+
+// Count of an excluded key while its bucket is counted: increments never
+// bring it up to 0.
+constexpr int32_t kExcludedCount = INT32_MIN / 2;
+
+// Counts the keys of bucket b into table, which the caller has zeroed; the
+// excluded keys of the bucket, from the cursor *x into the increasing
+// excluded list, end as kDropped.
+void count_bucket(const Partition& pt, size_t b, const std::vector<uint32_t>& excluded, size_t* x,
+                  int32_t* table) {
+  const int32_t lb = pt.low_bits;
+  const uint32_t low_mask = ((uint32_t)1 << lb) - 1;
+  const size_t from = *x;
+  while (*x < excluded.size() && (excluded[*x] >> lb) == b)
+    table[excluded[(*x)++] & low_mask] = kExcludedCount;
+  const uint16_t* const kl = pt.key_low;
+  for (int64_t o = pt.begin[b]; o < pt.begin[b + 1]; ++o) table[kl[o]] += 1;
+  for (size_t e = from; e < *x; ++e) table[excluded[e] & low_mask] = kDropped;
+}
+
+// Adds the counts of one bucket's keys to the class histogram (a key
+// with count c >= 2 leaves class 0 for its own) and to the highest count;
+// returns the occurrences they hold.
+int64_t class_counts(const int32_t* table, size_t n, int64_t h[32], int32_t* most) {
+  int64_t stored = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t c = table[k];
+    if (c <= 0) continue;
+    stored += c;
+    if (c > *most) *most = c;
+    if (c >= 2) {
+      h[0] -= 1;
+      h[count_class(c)] += 1;
+    }
+  }
+  return stored;
+}
+
+}  // namespace
+
+// Both forms are sorted the same way: a streaming pass partitions the
+// occurrences by the high bits of their keys, and each bucket is then
+// counted and sorted with a table of its own keys only, which stays in
+// cache where a table of all 2^weight keys is read at random.
+namespace {
+
+// The dense form: first[k] for every key k, the kept ends in key order at
+// the head of pt->end; returns the number of trimmed keys. The counts of
+// the first pass wait in `first` for the second, which turns each
+// bucket's counts into offsets.
+uint32_t sort_dense(Partition* pt, int s, int32_t* first, int64_t* total_out) {
+  const int32_t lb = pt->low_bits;
+  const size_t buckets = pt->begin.size() - 1;
+  const size_t slice = (size_t)1 << lb;
+  const std::vector<uint32_t> excluded = excluded_keys(s);
+  int64_t h[32] = {};
+  h[0] = (int64_t)1 << pt->weight;
+  int32_t most = 0;
+  int64_t total = 0;
+  int64_t widest = 0;
+  size_t x = 0;
+  for (size_t b = 0; b < buckets; ++b) {
+    int32_t* const t = first + (b << lb);
+    std::fill(t, t + slice, 0);
+    count_bucket(*pt, b, excluded, &x, t);
+    total += class_counts(t, slice, h, &most);
+    widest = std::max(widest, pt->begin[b + 1] - pt->begin[b]);
+  }
+  const int64_t cut_count = trim_limit(h, (size_t)1 << pt->weight);
+  const bool trims = cut_count >= 0 && most > cut_count;
 
   uint32_t removed = 0;
-  const int64_t cut_count = trim_limit(h, N);
-  if (cut_count >= 0 && most > cut_count) {
-    for (size_t k = 0; k < N; ++k)
-      if (count[k] > cut_count) {
-        total -= count[k];
-        count[k] = kDropped;
+  std::vector<int32_t> table(slice);
+  std::vector<int32_t> sorted((size_t)widest);
+  int64_t o = 0;
+  for (size_t b = 0; b < buckets; ++b) {
+    // Counts become cursors into `sorted`; kDropped marks keys not stored.
+    int32_t* const t = first + (b << lb);
+    const int64_t o_bucket = o;
+    int32_t local = 0;
+    for (size_t k = 0; k < slice; ++k) {
+      int32_t c = t[k];
+      if (trims && c > cut_count) {
         removed += 1;
+        total -= c;
+        c = kDropped;
       }
+      t[k] = (int32_t)o;
+      if (c > 0) {
+        table[k] = local;
+        local += c;
+        o += c;
+      } else {
+        table[k] = kDropped;
+      }
+    }
+    for (int64_t e = pt->begin[b]; e < pt->begin[b + 1]; ++e) {
+      const uint16_t kl = pt->key_low[e];
+      const int32_t at = table[kl];
+      if (at < 0) continue;
+      sorted[(size_t)at] = pt->end[e];
+      table[kl] = at + 1;
+    }
+    // The kept ends of this bucket go below its own area, which the
+    // buckets before it have left behind: o_bucket <= begin[b].
+    std::memcpy(pt->end + o_bucket, sorted.data(), (size_t)local * sizeof(int32_t));
   }
-  if (f) f->keys_removed += removed;
+  *total_out = total;
+  return removed;
+}
 
-  // Offsets; the count of a stored key becomes its write cursor.
-  int32_t o = 0;
-  for (size_t k = 0; k < N; ++k) {
-    const int32_t c = count[k];
-    first[k] = o;
-    count[k] = c > 0 ? o : c;
-    o += c > 0 ? c : 0;
-  }
-  first[N] = o;
+// Gives back the partition's spare room: the index keeps only the stored
+// ends and their spare last slot.
+int32_t* shrink_ends(Partition* pt, int64_t total) {
+  std::free(pt->key_low);
+  pt->key_low = nullptr;
+  void* p = std::realloc(pt->end, ((size_t)total + 1) * sizeof(int32_t));
+  int32_t* end = p ? static_cast<int32_t*>(p) : pt->end;
+  pt->end = nullptr;
+  return end;
+}
 
-  int32_t* listcompress = static_cast<int32_t*>(
-      xmalloc(((size_t)total + 1) * sizeof(int32_t), "listcompress", "CreateKeyList()"));
-  for (int32_t i = 0; i < starts; ++i) {
-    const uint32_t key = keys[i];
-    if (key == kNoKey || count[key] < 0) continue;
-    listcompress[count[key]++] = i + span;
-  }
-  std::free(keys);
-  std::free(count);
-
+uint32_t build_dense(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
+                     int32_t** list_out, int64_t* total_out) {
+  const size_t N = (size_t)1 << gp_seed_weight[s];
+  int32_t* first =
+      static_cast<int32_t*>(xmalloc((N + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
+  Partition pt;
+  partition(letters, L, s, &pt);
+  int64_t total = 0;
+  const uint32_t removed = sort_dense(&pt, s, first, &total);
+  first[N] = (int32_t)total;
   *first_out = first;
-  *first_size = 4 * (N + 1);
-  *listcompress_out = listcompress;
+  *list_out = shrink_ends(&pt, total);
+  *total_out = total;
+  return removed;
+}
+
+// Sorts every bucket by key in place, the ends of one key staying in
+// increasing order. Heavy keys far outnumber the occurrences, so a bucket
+// is radix-sorted by its keys' low bits rather than counted over all of
+// its keys.
+void sort_buckets(Partition* pt) {
+  const size_t buckets = pt->begin.size() - 1;
+  int64_t widest = 0;
+  for (size_t b = 0; b < buckets; ++b) widest = std::max(widest, pt->begin[b + 1] - pt->begin[b]);
+  std::vector<uint64_t> v((size_t)widest), tmp((size_t)widest);
+  const int passes = (pt->low_bits + 7) / 8;
+  size_t count[256];
+  for (size_t b = 0; b < buckets; ++b) {
+    const int64_t from = pt->begin[b];
+    const size_t n = (size_t)(pt->begin[b + 1] - from);
+    if (n < 2) continue;
+    int32_t* const end = pt->end + from;
+    uint16_t* const kl = pt->key_low + from;
+    // Ends come in start order: sorting by key alone, stably, keeps them so.
+    for (size_t i = 0; i < n; ++i) v[i] = (uint64_t)kl[i] << 32 | (uint32_t)end[i];
+    for (int pass = 0; pass < passes; ++pass) {
+      const int sh = 32 + 8 * pass;
+      std::fill(count, count + 256, 0);
+      for (size_t i = 0; i < n; ++i) ++count[(v[i] >> sh) & 255];
+      size_t o = 0;
+      for (size_t d = 0; d < 256; ++d) {
+        const size_t c = count[d];
+        count[d] = o;
+        o += c;
+      }
+      for (size_t i = 0; i < n; ++i) tmp[count[(v[i] >> sh) & 255]++] = v[i];
+      v.swap(tmp);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      end[i] = (int32_t)(uint32_t)v[i];
+      kl[i] = (uint16_t)(v[i] >> 32);
+    }
+  }
+}
+
+// Calls f(key, from, to) for every run of one key in the sorted partition,
+// in increasing key order, skipping the excluded keys.
+template <class F>
+void for_each_run(const Partition& pt, const std::vector<uint32_t>& excluded, const F& f) {
+  const size_t buckets = pt.begin.size() - 1;
+  size_t x = 0;
+  for (size_t b = 0; b < buckets; ++b) {
+    const uint32_t base = (uint32_t)(b << pt.low_bits);
+    for (int64_t e = pt.begin[b]; e < pt.begin[b + 1];) {
+      const uint16_t kl = pt.key_low[e];
+      int64_t r = e + 1;
+      while (r < pt.begin[b + 1] && pt.key_low[r] == kl) ++r;
+      const uint32_t key = base | kl;
+      while (x < excluded.size() && excluded[x] < key) ++x;
+      if (x == excluded.size() || excluded[x] != key) f(key, e, r);
+      e = r;
+    }
+  }
+}
+
+uint32_t build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift,
+                       int32_t** first_out, int32_t** list_out, KeyLow** low_out) {
+  const int32_t weight = gp_seed_weight[s];
+  const size_t groups = (size_t)1 << (weight - shift);
+  int32_t* first =
+      static_cast<int32_t*>(xmalloc((groups + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
+  Partition pt;
+  partition(letters, L, s, &pt);
+  sort_buckets(&pt);
+  const std::vector<uint32_t> excluded = excluded_keys(s);
+
+  int64_t h[32] = {};
+  h[0] = (int64_t)1 << weight;
+  int32_t most = 0;
+  int64_t total = 0;
+  for_each_run(pt, excluded, [&](uint32_t, int64_t from, int64_t to) {
+    const int32_t c = (int32_t)(to - from);
+    total += c;
+    most = std::max(most, c);
+    if (c >= 2) {
+      h[0] -= 1;
+      h[count_class(c)] += 1;
+    }
+  });
+  const int64_t cut_count = trim_limit(h, (size_t)1 << weight);
+  const bool trims = cut_count >= 0 && most > cut_count;
+
+  KeyLow* low =
+      static_cast<KeyLow*>(xmalloc(((size_t)total + 1) * sizeof(KeyLow), "low", "CreateKeyList()"));
+  const uint32_t low_mask = ((uint32_t)1 << shift) - 1;
+  uint32_t removed = 0;
+  int64_t o = 0;
+  size_t g = 0;
+  int32_t* const end = pt.end;
+  // Kept runs move down to their offsets: o never passes the run being read.
+  for_each_run(pt, excluded, [&](uint32_t key, int64_t from, int64_t to) {
+    if (trims && to - from > cut_count) {
+      removed += 1;
+      return;
+    }
+    for (; g <= (key >> shift); ++g) first[g] = (int32_t)o;
+    const KeyLow kl = (KeyLow)(key & low_mask);
+    for (int64_t e = from; e < to; ++e, ++o) {
+      end[o] = end[e];
+      low[o] = kl;
+    }
+  });
+  for (; g <= groups; ++g) first[g] = (int32_t)o;
+  *first_out = first;
+  *list_out = shrink_ends(&pt, o);
+  *low_out = low;
+  return removed;
+}
+
+}  // namespace
+
+int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out, size_t* first_size,
+                  int32_t** listcompress_out, size_t* listcompress_size, Feature* f) {
+  int64_t total = 0;
+  const uint32_t removed = build_dense(letters, L, s, first_out, listcompress_out, &total);
+  if (f) f->keys_removed += removed;
+  *first_size = 4 * (((size_t)1 << gp_seed_weight[s]) + 1);
   *listcompress_size = 4 * ((size_t)total + 1);
   return 0;
 }
@@ -239,6 +552,8 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
   return removed;
 }
 
+static_assert(KELP_MAX_SEED_WEIGHT - 22 <= 8, "a shift must fit KeyLow");
+
 int32_t KeyListShift(int s, int32_t L) {
   // Dense up to 2^22 keys (16 MiB of offsets); above, about one group per
   // two letters, so that a lookup walks one or two occurrences.
@@ -248,33 +563,45 @@ int32_t KeyListShift(int s, int32_t L) {
 }
 
 void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first_out,
-                         int32_t** list_out, uint32_t** low_out, Feature* f) {
-  SparseKeyList sparse;
-  uint32_t removed = 0;
-  try {
-    removed = CreateSparseKeyList(letters, L, s, ExcludedKeyBits(s), &sparse);
-  } catch (const std::bad_alloc&) {
-    fail_allocation("list", "CreateKeyList()");
-  }
+                         int32_t** list_out, KeyLow** low_out, Feature* f) {
+  const uint32_t removed = build_grouped(letters, L, s, shift, first_out, list_out, low_out);
   if (f) f->keys_removed += removed;
-  const size_t groups = (size_t)1 << (gp_seed_weight[s] - shift);
-  const size_t total = sparse.q.size();
-  int32_t* first =
-      static_cast<int32_t*>(xmalloc((groups + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
-  int32_t* list = static_cast<int32_t*>(
-      xmalloc((total + 1) * sizeof(int32_t), "listcompress", "CreateKeyList()"));
-  uint32_t* low =
-      static_cast<uint32_t*>(xmalloc((total + 1) * sizeof(uint32_t), "low", "CreateKeyList()"));
-  std::memcpy(list, sparse.q.data(), total * sizeof(int32_t));
-  const uint32_t low_mask = (1u << shift) - 1u;
-  size_t g = 0;
-  for (size_t k = 0; k < sparse.keys.size(); ++k) {
-    const uint32_t key = sparse.keys[k];
-    for (; g <= (key >> shift); ++g) first[g] = (int32_t)sparse.begin[k];
-    for (uint32_t o = sparse.begin[k]; o < sparse.begin[k + 1]; ++o) low[o] = key & low_mask;
+}
+
+namespace {
+
+uint32_t build_seed(const uint8_t* letters, int32_t L, int s, SeedIndex* out) {
+  out->shift = KeyListShift(s, L);
+  if (out->shift > 0) return build_grouped(letters, L, s, out->shift, &out->first, &out->list, &out->low);
+  int64_t total = 0;
+  out->low = nullptr;
+  return build_dense(letters, L, s, &out->first, &out->list, &total);
+}
+
+}  // namespace
+
+void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedIndex* out,
+                       Feature* f) {
+  const int32_t seeds = gp_seed_count;
+  std::vector<uint32_t> removed((size_t)std::max(seeds, 1), 0);
+  // Each seed is taken by one thread, which alone writes its entries; the
+  // joins order those writes before the sum below, so relaxed is enough.
+  std::atomic<int32_t> next{0};
+  const auto work = [&] {
+    for (int32_t s; (s = next.fetch_add(1, std::memory_order_relaxed)) < seeds;)
+      removed[(size_t)s] = build_seed(letters, L, s, &out[s]);
+  };
+  std::vector<std::thread> pool;
+  for (int32_t t = 1; t < std::min(threads, seeds); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      fail_thread();
+    }
   }
-  for (; g <= groups; ++g) first[g] = (int32_t)total;
-  *first_out = first;
-  *list_out = list;
-  *low_out = low;
+  work();
+  for (std::thread& t : pool) t.join();
+  // Summed in seed order, as the seeds built one after another would.
+  for (int32_t s = 0; s < seeds; ++s)
+    if (f) f->keys_removed += removed[(size_t)s];
 }

@@ -34,16 +34,30 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
 // in `low`. The occurrences of one key are consecutive in its group, in
 // increasing order, and are exactly those CreateKeyList stores. Shift 0:
 // the seed is light enough for CreateKeyList itself.
+// The low `shift` bits of a stored key: groups never number fewer than
+// 2^22 and -p keeps weights within 28 bits, so a shift fits a byte.
+using KeyLow = uint8_t;
 int32_t KeyListShift(int s, int32_t L);
 void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first,
-                         int32_t** list, uint32_t** low, Feature* f);
+                         int32_t** list, KeyLow** low, Feature* f);
+// The index of every seed of the table for one stretch, each in the form
+// KeyListShift picks; `threads` of them are built at once (the caller's
+// thread among them). keys_removed grows by the keys trimmed from all.
+struct SeedIndex {
+  int32_t* first = nullptr;
+  int32_t* list = nullptr;  // listcompress
+  KeyLow* low = nullptr;    // null for the dense form
+  int32_t shift = 0;
+};
+void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedIndex* out,
+                       Feature* f);
 // The occurrences of `key` in an index of either form (low null: dense).
-inline void key_occurrences(const int32_t* first, const uint32_t* low, int32_t shift, uint32_t key,
+inline void key_occurrences(const int32_t* first, const KeyLow* low, int32_t shift, uint32_t key,
                             int32_t* begin, int32_t* end) {
   const uint32_t g = key >> shift;
   int32_t b = first[g], e = first[g + 1];
   if (low) {
-    const uint32_t want = key & ((1u << shift) - 1u);
+    const KeyLow want = (KeyLow)(key & ((1u << shift) - 1u));
     while (b < e && low[b] != want) ++b;
     int32_t m = b;
     while (m < e && low[m] == want) ++m;

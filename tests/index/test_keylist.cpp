@@ -269,7 +269,7 @@ TEST_F(KeyListTest, GroupedIndexOfHeavySeedAgreesWithDenseIndex) {
   const Index dense = build(letters, 0, &dense_f);
   const std::vector<uint8_t> x = codes(letters);
   int32_t *first = nullptr, *list = nullptr;
-  uint32_t* low = nullptr;
+  KeyLow* low = nullptr;
   CreateBucketKeyList(x.data(), L, 0, shift, &first, &list, &low, &grouped_f);
   EXPECT_EQ(grouped_f.keys_removed, dense_f.keys_removed);
   EXPECT_GT(dense_f.keys_removed, 0u);

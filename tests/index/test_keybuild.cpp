@@ -1,0 +1,216 @@
+// Key index builds of both forms against a plain model: every start's key
+// read letter by letter, low-complexity words and trimming written out as
+// the index defines them, occurrences kept in a map.
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/feature.h"
+#include "index/keylist.h"
+#include "index_fixture.h"
+
+namespace {
+
+using Occurrences = std::map<uint32_t, std::vector<int32_t>>;
+
+// True when the word of seed s at x holds at most two distinct bases at
+// its care places ('@' reading only the purine/pyrimidine bit), under the
+// weight rules: none below 12 bits, one base from 12, two from 16.
+bool low_complexity(int s, const uint8_t* x) {
+  const int32_t weight = gp_seed_weight[s];
+  if (weight < 12) return false;
+  for (int a = 0; a < 4; ++a)
+    for (int b = a; b < 4; ++b) {
+      if (b != a && weight < 16) continue;
+      bool fits = true;
+      for (int32_t j = 0; j < gp_seed_span[s] && fits; ++j) {
+        const int v = nucleotide_value[x[j]];
+        if (gp_motif[s][j] == '#') fits = v == a || v == b;
+        if (gp_motif[s][j] == '@') fits = (v & 1) == (a & 1) || (v & 1) == (b & 1);
+      }
+      if (fits) return true;
+    }
+  return false;
+}
+
+// The occurrences an index of seed s must hold, and the keys it must trim.
+Occurrences model(const std::vector<uint8_t>& x, int s, uint32_t* removed) {
+  const int32_t span = gp_seed_span[s];
+  Occurrences all;
+  for (int32_t i = 0; i + span <= (int32_t)x.size(); ++i) {
+    bool indexable = true;
+    uint32_t key = 0;
+    for (int32_t j = 0; j < span; ++j) {
+      const uint8_t c = x[(size_t)(i + j)];
+      if (not_indexable[c]) indexable = false;
+      if (gp_motif[s][j] == '#') key = key * 4 + (uint32_t)nucleotide_value[c];
+      if (gp_motif[s][j] == '@') key = key * 2 + ((uint32_t)nucleotide_value[c] & 1);
+    }
+    if (indexable && !low_complexity(s, x.data() + i)) all[key].push_back(i + span);
+  }
+  // Count classes over all 2^weight keys, unseen ones in class 0; the cut
+  // is the first class where the running sum passes the threshold.
+  const double N = std::ldexp(1.0, gp_seed_weight[s]);
+  std::vector<double> h(32, 0.0);
+  h[0] = N - (double)all.size();
+  for (const auto& [key, q] : all) {
+    int j = 0;
+    while ((double)q.size() > std::ldexp(1.0, j + 1) - 1) ++j;
+    h[(size_t)j] += 1;
+  }
+  const double T = N * (1.0 - (gp_trim + 1e-32) / std::sqrt(N));
+  double running = 0;
+  int cut = -1;
+  for (int j = 0; j < 32 && cut < 0; ++j)
+    if ((running += h[(size_t)j]) > T) cut = j;
+  *removed = 0;
+  Occurrences kept;
+  for (const auto& [key, q] : all) {
+    if (cut >= 0 && (double)q.size() > std::ldexp(1.0, cut + 1) - 1)
+      *removed += 1;
+    else
+      kept[key] = q;
+  }
+  return kept;
+}
+
+// The occurrences an index holds, read back from its arrays.
+Occurrences read_back(const SeedIndex& idx, int s) {
+  Occurrences got;
+  const size_t groups = (size_t)1 << (gp_seed_weight[s] - idx.shift);
+  for (size_t g = 0; g < groups; ++g) {
+    EXPECT_LE(idx.first[g], idx.first[g + 1]) << "group " << g;
+    for (int32_t o = idx.first[g]; o < idx.first[g + 1]; ++o) {
+      const uint32_t key = (uint32_t)(g << idx.shift) | (idx.low ? idx.low[o] : 0u);
+      got[key].push_back(idx.list[o]);
+    }
+  }
+  return got;
+}
+
+void free_index(SeedIndex* idx, int32_t seeds) {
+  for (int32_t s = 0; s < seeds; ++s) {
+    std::free(idx[s].first);
+    std::free(idx[s].list);
+    std::free(idx[s].low);
+  }
+}
+
+// Random letters with a unit repeated often enough for trimming to find
+// it, runs of N, ambiguity codes and stretches of two bases.
+std::string planted_letters(size_t n, unsigned seed) {
+  std::string x = random_dna(n, seed);
+  const std::string unit = random_dna(37, seed + 1);
+  for (int r = 0; r < 30; ++r) x += unit + random_dna(3, seed + 2 + r);
+  x += std::string(25, 'A') + "ACACACACACACACACACACACAC" + "GTTGTGTGGTTGTTTG";
+  x += random_dna(200, seed + 40);
+  x[100] = 'N';
+  x[101] = 'N';
+  x[333] = 'R';
+  x[700] = 'y';
+  x[x.size() - 5] = 'N';
+  return x;
+}
+
+class KeyBuildTest : public SeedTableTest {
+ protected:
+  double saved_trim = gp_trim;
+  void TearDown() override {
+    gp_trim = saved_trim;
+    SeedTableTest::TearDown();
+  }
+};
+
+// Seeds of every exclusion regime, of both forms (22 bits and below dense,
+// 24 and 28 grouped on a short stretch), at trims that remove nothing, the
+// repeated unit's keys, or every key seen twice.
+TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
+  const char* patterns =
+      "##@#,######-@,###-#@-##@##,###-####-##-##,###-#@-##@##-###,#####--###-##-####";
+  const std::vector<uint8_t> x = codes(planted_letters(3000, 21));
+  const int32_t L = (int32_t)x.size();
+  for (double trim : {0.0, 0.001, 1.0, 1e9}) {
+    ASSERT_EQ(ParsePatternOption("-p", patterns), "");
+    PrepareSeeds();
+    gp_trim = trim;
+    SeedIndex idx[KELP_MAX_SEEDS];
+    Feature f;
+    f.keys_removed = 7;  // the count accumulates over calls
+    CreateSeedIndexes(x.data(), L, 1, idx, &f);
+    uint64_t removed_all = 7;
+    for (int32_t s = 0; s < gp_seed_count; ++s) {
+      SCOPED_TRACE(std::string(gp_motif[s]) + " trim " + std::to_string(trim));
+      EXPECT_EQ(idx[s].shift, gp_seed_weight[s] > 22 ? gp_seed_weight[s] - 22 : 0);
+      EXPECT_EQ(idx[s].low == nullptr, idx[s].shift == 0);
+      uint32_t removed = 0;
+      const Occurrences want = model(x, s, &removed);
+      removed_all += removed;
+      EXPECT_EQ(read_back(idx[s], s), want);
+      if (trim == 1e9) {
+        EXPECT_GT(removed, 0u);
+      }
+    }
+    EXPECT_EQ(f.keys_removed, removed_all);
+    free_index(idx, gp_seed_count);
+  }
+}
+
+// Stretches with no start at all, or exactly one, in both forms.
+TEST_F(KeyBuildTest, StretchesUpToTheSpan) {
+  ASSERT_EQ(ParsePatternOption("-p", "###-#@-##@##,#####--###-##-####"), "");
+  PrepareSeeds();
+  const std::string letters = random_dna(40, 5);
+  for (size_t n : {0, 1, 11, 12, 13, 17, 18, 19}) {
+    const std::vector<uint8_t> x = codes(letters.substr(0, n));
+    SeedIndex idx[KELP_MAX_SEEDS];
+    Feature f;
+    CreateSeedIndexes(x.data(), (int32_t)n, 1, idx, &f);
+    for (int32_t s = 0; s < gp_seed_count; ++s) {
+      uint32_t removed = 0;
+      EXPECT_EQ(read_back(idx[s], s), model(x, s, &removed)) << gp_motif[s] << " n " << n;
+    }
+    EXPECT_EQ(f.keys_removed, 0u);
+    free_index(idx, gp_seed_count);
+  }
+}
+
+// The seeds built on several threads give the arrays and the trimmed-key
+// count of one thread.
+TEST_F(KeyBuildTest, ThreadsGiveTheSameIndexes) {
+  ASSERT_EQ(ParsePatternOption("-p", "##@#-##,###-#@-##@##,###-#@-##@##-###,##-########--#-###,"
+                                     "####-#-###-###"),
+            "");
+  PrepareSeeds();
+  gp_trim = 2.0;
+  const std::vector<uint8_t> x = codes(planted_letters(5000, 8));
+  const int32_t L = (int32_t)x.size();
+  SeedIndex one[KELP_MAX_SEEDS];
+  Feature f1;
+  CreateSeedIndexes(x.data(), L, 1, one, &f1);
+  EXPECT_GT(f1.keys_removed, 0u);
+  for (int32_t threads : {2, 5, 8}) {
+    SeedIndex many[KELP_MAX_SEEDS];
+    Feature f;
+    CreateSeedIndexes(x.data(), L, threads, many, &f);
+    EXPECT_EQ(f.keys_removed, f1.keys_removed);
+    for (int32_t s = 0; s < gp_seed_count; ++s) {
+      ASSERT_EQ(many[s].shift, one[s].shift);
+      const size_t groups = ((size_t)1 << (gp_seed_weight[s] - one[s].shift)) + 1;
+      const std::vector<int32_t> first(one[s].first, one[s].first + groups);
+      ASSERT_EQ(std::vector<int32_t>(many[s].first, many[s].first + groups), first);
+      const int32_t total = first.back();
+      EXPECT_EQ(std::vector<int32_t>(many[s].list, many[s].list + total),
+                std::vector<int32_t>(one[s].list, one[s].list + total));
+      if (one[s].low) {
+        EXPECT_EQ(std::vector<KeyLow>(many[s].low, many[s].low + total),
+                  std::vector<KeyLow>(one[s].low, one[s].low + total));
+      }
+    }
+    free_index(many, gp_seed_count);
+  }
+  free_index(one, gp_seed_count);
+}
+
+}  // namespace
