@@ -2,19 +2,19 @@
 // positions of its occurrences, with low-complexity and over-represented
 // keys left out.
 //
-// The index is built as a counting sort: one pass computes the key of every
-// start and counts the keys, the offsets follow from the counts, and a
-// second pass stores the positions in start order. Following per-key chains
-// through an array of the stretch's size instead would cost a cache miss
-// per occurrence.
+// The index is built as a two-level sort: a streaming pass over the
+// letters partitions the occurrences by the high bits of their keys, in
+// start order, and each bucket is then sorted by the remaining bits with
+// tables that stay in cache. Counting into one table of all 2^weight keys
+// instead costs a cache miss per occurrence, twice.
 #include "index/keylist.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -225,9 +225,9 @@ void partition(const uint8_t* letters, int32_t L, int s, Partition* pt) {
   });
 }
 
-// Count of an excluded key while its bucket is counted: increments never
-// bring it up to 0.
-constexpr int32_t kExcludedCount = INT32_MIN / 2;
+// Count of an excluded key while its bucket is counted: fewer than 2^31
+// increments never bring it up to 0.
+constexpr int32_t kExcludedCount = INT32_MIN;
 
 // Counts the keys of bucket b into table, which the caller has zeroed; the
 // excluded keys of the bucket, from the cursor *x into the increasing
@@ -261,14 +261,6 @@ int64_t class_counts(const int32_t* table, size_t n, int64_t h[32], int32_t* mos
   }
   return stored;
 }
-
-}  // namespace
-
-// Both forms are sorted the same way: a streaming pass partitions the
-// occurrences by the high bits of their keys, and each bucket is then
-// counted and sorted with a table of its own keys only, which stays in
-// cache where a table of all 2^weight keys is read at random.
-namespace {
 
 // The dense form: first[k] for every key k, the kept ends in key order at
 // the head of pt->end; returns the number of trimmed keys. The counts of
@@ -329,7 +321,7 @@ uint32_t sort_dense(Partition* pt, int s, int32_t* first, int64_t* total_out) {
     }
     // The kept ends of this bucket go below its own area, which the
     // buckets before it have left behind: o_bucket <= begin[b].
-    std::memcpy(pt->end + o_bucket, sorted.data(), (size_t)local * sizeof(int32_t));
+    if (local > 0) std::memcpy(pt->end + o_bucket, sorted.data(), (size_t)local * sizeof(int32_t));
   }
   *total_out = total;
   return removed;
