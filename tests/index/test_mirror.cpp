@@ -23,7 +23,7 @@ std::vector<uint8_t> reverse_complement(const std::vector<uint8_t>& x) {
 struct AnyIndex {
   int32_t* first = nullptr;
   int32_t* list = nullptr;
-  uint32_t* low = nullptr;
+  KeyLow* low = nullptr;
   int32_t shift = 0;
   Feature f;
   AnyIndex(const std::vector<uint8_t>& x, int s) {
