@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpaceCase{3000000000, 3000000000, 99, 100}));  // rates past the grid
 
 // The stored sets are what the option promises: spaced seeds of their key
-// size, each within the weight -p accepts.
+// size, each within the weight -p accepts, each reading the same from both
+// ends so that the two strands share one index.
 TEST(AutoSeedSets, SeedsAreSpacedAndOfTheirKeySize) {
   for (int32_t s = 0; s < kAutoSetCount; ++s) {
     EXPECT_GE(kAutoSetBits[s], 22);
@@ -88,6 +89,7 @@ TEST(AutoSeedSets, SeedsAreSpacedAndOfTheirKeySize) {
       EXPECT_NE(p.find('-'), std::string::npos) << p;
       EXPECT_EQ(p.front(), '#');
       EXPECT_EQ(p.back(), '#');
+      EXPECT_EQ(p, std::string(p.rbegin(), p.rend()));
     }
   }
 }
