@@ -18,6 +18,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/fail.h"
 #include "core/feature.h"
@@ -105,6 +108,7 @@ namespace {
 struct KeyGather {
   int32_t span = 0;
   bool windowed = false;  // span 1 to 32: the window holds a whole span
+  uint64_t care = 0;  // the care bits of the window
   int32_t runs = 0;
   uint8_t from[64], to[64];
   uint64_t mask[64];
@@ -121,6 +125,7 @@ KeyGather key_gather(int s) {
     if (gp_motif[s][j] == '#') bits |= (uint64_t)3 << at;
     else if (gp_motif[s][j] == '@') bits |= (uint64_t)1 << at;
   }
+  g.care = bits;
   int dst = 0;
   for (int b = 0; b < 64;) {
     if (!((bits >> b) & 1)) {
@@ -139,10 +144,50 @@ KeyGather key_gather(int s) {
   return g;
 }
 
+}  // namespace
+
+bool gv_key_pext = true;
+
+namespace {
+
+#if defined(__x86_64__)
+// The gather in one instruction, where the processor has a fast one: every
+// one with BMI2 but the first two Zen generations, which microcode it.
+bool fast_pext() {
+  static const bool fast = __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1") &&
+                           !__builtin_cpu_is("znver2");
+  return fast;
+}
+
+template <class F>
+__attribute__((target("bmi2"))) void for_each_key_pext(const uint8_t* seeded, int32_t L,
+                                                       const KeyGather& g, const F& f) {
+  const int32_t span = g.span;
+  uint64_t w = 0;
+  int32_t run = 0;
+  for (int32_t p = 0; p < L; ++p) {
+    const uint8_t c = seeded[p];
+    if (not_indexable[c]) {
+      run = 0;
+      continue;
+    }
+    w = (w << 2) | (uint64_t)nucleotide_value[c];
+    if (++run < span) continue;
+    f(p - span + 1, (uint32_t)_pext_u64(w, g.care));
+  }
+}
+#endif
+
 // Calls f(i, key) for every start i whose span is indexable, in start order.
 template <class F>
 void for_each_key(const uint8_t* seeded, int32_t L, int s, const KeyGather& g, const F& f) {
   const int32_t span = g.span;
+#if defined(__x86_64__)
+  if (g.windowed && gv_key_pext && fast_pext()) {
+    for_each_key_pext(seeded, L, g, f);
+    return;
+  }
+#endif
   if (!g.windowed) {
     const int32_t starts = L >= span ? L - span + 1 : 0;
     for (int32_t i = 0; i < starts; ++i) {

@@ -40,6 +40,10 @@ using KeyLow = uint8_t;
 int32_t KeyListShift(int s, int32_t L);
 void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first,
                          int32_t** list, KeyLow** low, Feature* f);
+// False makes the builds gather keys without the processor's bit-extract
+// instruction even where it is fast (both ways give the same keys).
+extern bool gv_key_pext;
+
 // The index of every seed of the table for one stretch, each in the form
 // KeyListShift picks; `threads` of them are built at once (the caller's
 // thread among them). keys_removed grows by the keys trimmed from all.

@@ -119,6 +119,7 @@ class KeyBuildTest : public SeedTableTest {
   double saved_trim = gp_trim;
   void TearDown() override {
     gp_trim = saved_trim;
+    gv_key_pext = true;
     SeedTableTest::TearDown();
   }
 };
@@ -132,6 +133,8 @@ TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
   const std::vector<uint8_t> x = codes(planted_letters(3000, 21));
   const int32_t L = (int32_t)x.size();
   for (double trim : {0.0, 0.001, 1.0, 1e9}) {
+    // Both key gathers, where the processor offers the faster one.
+    gv_key_pext = trim != 1.0;
     ASSERT_EQ(ParsePatternOption("-p", patterns), "");
     PrepareSeeds();
     gp_trim = trim;
