@@ -439,23 +439,30 @@ void sort_buckets(Partition* pt) {
 }
 
 // Calls f(key, from, to) for every run of one key in the sorted partition,
-// in increasing key order, skipping the excluded keys.
-template <class F>
-void for_each_run(const Partition& pt, const std::vector<uint32_t>& excluded, const F& f) {
+// in increasing key order, skipping the excluded keys. The callers keep
+// their running state in locals passed by value and returned, so that it
+// stays in registers.
+template <class State, class F>
+State for_each_run(const Partition& pt, const std::vector<uint32_t>& excluded, State st,
+                   const F& f) {
   const size_t buckets = pt.begin.size() - 1;
-  size_t x = 0;
+  const uint16_t* const kl = pt.key_low;
+  const uint32_t* x = excluded.data();
+  const uint32_t* const x_end = x + excluded.size();
   for (size_t b = 0; b < buckets; ++b) {
     const uint32_t base = (uint32_t)(b << pt.low_bits);
-    for (int64_t e = pt.begin[b]; e < pt.begin[b + 1];) {
-      const uint16_t kl = pt.key_low[e];
+    const int64_t stop = pt.begin[b + 1];
+    for (int64_t e = pt.begin[b]; e < stop;) {
+      const uint16_t k = kl[e];
       int64_t r = e + 1;
-      while (r < pt.begin[b + 1] && pt.key_low[r] == kl) ++r;
-      const uint32_t key = base | kl;
-      while (x < excluded.size() && excluded[x] < key) ++x;
-      if (x == excluded.size() || excluded[x] != key) f(key, e, r);
+      while (r < stop && kl[r] == k) ++r;
+      const uint32_t key = base | k;
+      while (x < x_end && *x < key) ++x;
+      if (x == x_end || *x != key) st = f(st, key, e, r);
       e = r;
     }
   }
+  return st;
 }
 
 uint32_t build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift,
@@ -469,43 +476,54 @@ uint32_t build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift,
   sort_buckets(&pt);
   const std::vector<uint32_t> excluded = excluded_keys(s);
 
+  struct Counts {
+    int64_t total;
+    int32_t most;
+  };
   int64_t h[32] = {};
   h[0] = (int64_t)1 << weight;
-  int32_t most = 0;
-  int64_t total = 0;
-  for_each_run(pt, excluded, [&](uint32_t, int64_t from, int64_t to) {
-    const int32_t c = (int32_t)(to - from);
-    total += c;
-    most = std::max(most, c);
-    if (c >= 2) {
-      h[0] -= 1;
-      h[count_class(c)] += 1;
-    }
-  });
+  const Counts counts = for_each_run(pt, excluded, Counts{0, 0},
+                                     [&h](Counts c, uint32_t, int64_t from, int64_t to) {
+                                       const int32_t n = (int32_t)(to - from);
+                                       c.total += n;
+                                       c.most = std::max(c.most, n);
+                                       if (n >= 2) {
+                                         h[0] -= 1;
+                                         h[count_class(n)] += 1;
+                                       }
+                                       return c;
+                                     });
   const int64_t cut_count = trim_limit(h, (size_t)1 << weight);
-  const bool trims = cut_count >= 0 && most > cut_count;
+  const bool trims = cut_count >= 0 && counts.most > cut_count;
 
-  KeyLow* low =
-      static_cast<KeyLow*>(xmalloc(((size_t)total + 1) * sizeof(KeyLow), "low", "CreateKeyList()"));
+  KeyLow* low = static_cast<KeyLow*>(
+      xmalloc(((size_t)counts.total + 1) * sizeof(KeyLow), "low", "CreateKeyList()"));
   const uint32_t low_mask = ((uint32_t)1 << shift) - 1;
-  uint32_t removed = 0;
-  int64_t o = 0;
-  size_t g = 0;
+  struct Cursor {
+    int64_t o;       // next stored occurrence
+    size_t g;        // next group without its offset
+    uint32_t removed;
+  };
   int32_t* const end = pt.end;
   // Kept runs move down to their offsets: o never passes the run being read.
-  for_each_run(pt, excluded, [&](uint32_t key, int64_t from, int64_t to) {
-    if (trims && to - from > cut_count) {
-      removed += 1;
-      return;
-    }
-    for (; g <= (key >> shift); ++g) first[g] = (int32_t)o;
-    const KeyLow kl = (KeyLow)(key & low_mask);
-    for (int64_t e = from; e < to; ++e, ++o) {
-      end[o] = end[e];
-      low[o] = kl;
-    }
-  });
-  for (; g <= groups; ++g) first[g] = (int32_t)o;
+  const Cursor done = for_each_run(
+      pt, excluded, Cursor{0, 0, 0},
+      [=](Cursor c, uint32_t key, int64_t from, int64_t to) {
+        if (trims && to - from > cut_count) {
+          c.removed += 1;
+          return c;
+        }
+        for (const size_t to_g = key >> shift; c.g <= to_g; ++c.g) first[c.g] = (int32_t)c.o;
+        const KeyLow k = (KeyLow)(key & low_mask);
+        for (int64_t e = from; e < to; ++e, ++c.o) {
+          end[c.o] = end[e];
+          low[c.o] = k;
+        }
+        return c;
+      });
+  const int64_t o = done.o;
+  const uint32_t removed = done.removed;
+  for (size_t g = done.g; g <= groups; ++g) first[g] = (int32_t)o;
   *first_out = first;
   *list_out = shrink_ends(&pt, o);
   *low_out = low;
