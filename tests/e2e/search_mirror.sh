@@ -36,6 +36,7 @@ heavy="##@#-#@##,##@##-#-@@-#-##@##"
 same() {
   local name=$1 env=$2
   shift 2
+  [ "$env" = - ] && env=""
   for p in 1 4; do
     begin_case "$name, -P $p"
     # shellcheck disable=SC2086
