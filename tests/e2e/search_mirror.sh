@@ -10,6 +10,9 @@
 # keep its own index.
 # Usage: search_mirror.sh <kelp>
 source "$(dirname "$0")/lib.bash" "$1"
+# Under a sanitizer only the threaded runs.
+threads="1 4"
+grep -q -a -e __asan_init -e __tsan_init "$KELP" && threads="4"
 python3 "$DATA/hostile_genseq.py" . >/dev/null || exit 1
 cat query.fa subject.fa >both.fa
 # Soft-masked stretches, N runs and a tandem repeat in every query chunk;
@@ -37,7 +40,7 @@ same() {
   local name=$1 env=$2
   shift 2
   [ "$env" = - ] && env=""
-  for p in 1 4; do
+  for p in $threads; do
     begin_case "$name, -P $p"
     # shellcheck disable=SC2086
     env $env KELP_MIRROR_INDEX=0 "$KELP" -P "$p" "$@" </dev/null >own.out 2>own.err
