@@ -462,6 +462,10 @@ int RunDriver() {
   // And one that gives each strand its own key index, for the cases that
   // prove the shared, mirrored one gives the same bytes.
   if (const char* mirror = std::getenv("KELP_MIRROR_INDEX")) gp_mirror_index = std::atoi(mirror) != 0;
+  // And one more for the cases that prove both stores of diagonal slots
+  // give the same bytes.
+  if (const char* store = std::getenv("KELP_DIAG_STORE"))
+    gp_diag_store = std::strcmp(store, "direct") == 0 ? 1 : std::strcmp(store, "compact") == 0 ? 2 : 0;
   // 1, 2. Chaining tolerances and probing order; with -p auto once the
   // seeds are known, after the files.
   if (!gp_seeds_auto) chaining_tolerances();

@@ -72,6 +72,10 @@ extern int32_t gp_scan_range;
 // palindrome (1, the default); the test switch KELP_MIRROR_INDEX=0 gives
 // each strand its own, for the cases that prove the two agree.
 extern int32_t gp_mirror_index;
+// Store of the scanner's diagonal slots: 0 by the query chunk's length,
+// 1 the direct table, 2 the compact one.  Only the test switch
+// KELP_DIAG_STORE (direct, compact) sets 1 or 2.
+extern int32_t gp_diag_store;
 
 // Seed table (normalised and sorted by span, shortest first).
 extern char* gp_motif[KELP_MAX_SEEDS];

@@ -37,6 +37,7 @@
 #include "core/params.h"
 #include "core/rundata.h"
 #include "hits/chain.h"
+#include "hits/diagstore.h"
 #include "hits/handover.h"
 #include "hits/records.h"
 #include "hits/stream.h"
@@ -52,15 +53,22 @@ namespace {
 constexpr int32_t kHandOver = 16384;
 constexpr int32_t kDiagListMax = 65535;
 constexpr int32_t kPrefetch = 16;
+// Query chunks from this length on keep their diagonal slots in the
+// compact store.
+constexpr int32_t kCompactMin = 0;
 
 enum class Variant { kAssemble, kSelfReverse, kSelfForward };
 
 // Scan-private state, reached from Feature::scan_state.
 struct ScanState {
-  uint32_t* pos_tab = nullptr;  // last_tuple_pos_with_diag, as slot codes (below)
-  uint32_t* ptr_tab = nullptr;  // last_tuple_ptr_with_diag, as pool ids (0: none)
+  // The diagonal slots, as slot codes (below) and pool ids: one of the two
+  // stores, as `compact` says.
+  DiagDirect direct;
+  DiagCompact compact;
+  bool compact_store = false;
   uint64_t slots = 0;
   uint64_t mask = 0;
+  int32_t stale_margin = 0;  // G of the comment above kRangeMin
   int32_t* diag_used = nullptr;  // last_chunk_diag_used (Assemble only)
   int32_t diag_used_count = 0;
   int32_t* first[KELP_MAX_SEEDS] = {};
@@ -108,6 +116,11 @@ inline uint32_t slot_code(int32_t end, bool holds) {
 inline int32_t slot_end(uint32_t code) { return (int32_t)((code >> 1) - 1u); }
 inline bool slot_holds(uint32_t code) { return code & 1u; }
 
+template <class D> D& diag(ScanState* st);
+template <> DiagDirect& diag<DiagDirect>(ScanState* st) { return st->direct; }
+template <> DiagCompact& diag<DiagCompact>(ScanState* st) { return st->compact; }
+template <class D> const D& diag(const ScanState* st) { return diag<D>(const_cast<ScanState*>(st)); }
+
 ScanState* state_of(Feature* f) { return static_cast<ScanState*>(f->scan_state); }
 
 void add_ticks(Feature* f, uint64_t* sum) {
@@ -116,12 +129,24 @@ void add_ticks(Feature* f, uint64_t* sum) {
   f->clock_stamp = t;
 }
 
-// A zeroed diagonal table.
-uint32_t* diagonal_table(uint64_t slots, const char* variable) {
-  const size_t bytes = (size_t)slots * sizeof(uint32_t);
-  void* p = xmalloc_random_access(bytes, variable, "errmessage()");
-  std::memset(p, 0, bytes);
-  return static_cast<uint32_t*>(p);
+// Slots whose recorded end is below h - G (G this margin) can no longer
+// tell a later hit anything (see "Why that is one scan").
+int32_t stale_margin() {
+  int32_t longest = 0;
+  for (int32_t s = 0; s < gp_seed_count; ++s) longest = std::max(longest, gp_seed_span[s]);
+  return gp_rho + 2 * longest + 2;
+}
+
+void init_store(ScanState* st) {
+  if (st->compact_store)
+    st->compact.Init(st->slots);
+  else
+    st->direct.Init(st->slots);
+}
+
+void release_store(ScanState* st) {
+  st->direct.Release();
+  st->compact.Release();
 }
 
 // The index of every seed of the table, in table order, built on
@@ -250,8 +275,9 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   while ((int64_t)slots <= need) slots <<= 1;
   st->slots = slots;
   st->mask = slots - 1;
-  st->pos_tab = diagonal_table(slots, "last_tuple_pos_with_diag");
-  st->ptr_tab = diagonal_table(slots, "last_tuple_ptr_with_diag");
+  st->stale_margin = stale_margin();
+  st->compact_store = gp_diag_store == 2 || (gp_diag_store == 0 && L1 >= kCompactMin);
+  init_store(st);
   ChainPoolSetScratch(f);
   for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
   add_ticks(f, &f->ticks_index);
@@ -265,8 +291,12 @@ void end_scan(Feature* f) {
   settle(st, f, true);
   TurnPass(f->turn, f->query_chunk);
   for (ChainBatch* b : st->spare) delete b;
-  std::free(st->pos_tab);
-  std::free(st->ptr_tab);
+  // The test switch shows that stale blocks were dropped and the table
+  // grew: the cases that compare the stores would prove little otherwise.
+  if (gp_diag_store == 2)
+    std::fprintf(stderr, "diagonal store: %llu sweeps, %lu blocks at most\n",
+                 (unsigned long long)st->compact.sweeps, (unsigned long)st->compact.most);
+  release_store(st);
   PoolDestroy(&st->pool);
   if (SharedKeyIndex* const x = f->shared_keys) {
     // Every scan of the chunk ends here, streamed or not: the last frees.
@@ -288,6 +318,7 @@ inline void record_diag(ScanState* st, int32_t d) {
 }
 
 // Single-hit extension of an isolated hit; true when it was kept.
+template <class D>
 bool single_hit(ScanState* st, Feature* f, int32_t e, int32_t q, int32_t d) {
   int32_t** const sub = gp_substitution;
   const uint8_t* const seq1 = st->seq1;
@@ -322,22 +353,32 @@ bool single_hit(ScanState* st, Feature* f, int32_t e, int32_t q, int32_t d) {
   f->single_hit_extensions += 1;
   f->chains_built += 1;
   tuple* t = PoolCreateTuple(&st->pool, r, d, r - l);
-  st->ptr_tab[(uint64_t)d & st->mask] = PoolTupleId(t);
-  st->pos_tab[(uint64_t)d & st->mask] = slot_code(r, true);
+  const DiagRef slot = diag<D>(st).Ref((uint64_t)d & st->mask);
+  *slot.id = PoolTupleId(t);
+  *slot.code = slot_code(r, true);
+  diag<D>(st).Ended(slot, r);
   PoolStartTupleList(&st->pool, f, t);
   record_diag(st, d);
   return true;
 }
 
 // One occurrence q of a seed of `span` letters whose window ends at e.
-template <Variant V>
+template <Variant V, class D>
 inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t q,
                         int32_t span) {
   const int32_t off = f->diag_offset;
   const int32_t d = off + e - q;
   const uint64_t mask = st->mask;
-  uint32_t* const pos = st->pos_tab;
-  uint32_t* const ptr = st->ptr_tab;
+  D& tab = diag<D>(st);
+  // Every hit from here on is at p or later: ends below p - 1 - G are
+  // stale.  With -c 1 a stale slot's pointer is kept all the same (its
+  // single-hit ends run ahead of the scan, and the argument below relies
+  // on ends within a span of their hit); without it, such a pointer cannot
+  // matter either: a later hit that grows a tuple u on this diagonal has
+  // u.pos >= p - 1, and the hit that set u.pos recorded that end here at
+  // most a span earlier, after which every end written here is within
+  // (longest - shortest span) of it, so the slot is not stale.
+  tab.Maintain((int64_t)p - 1 - st->stale_margin, gp_hitcriterion == 1);
   // Probes are computed wide and clamped into the range of diagonals that a
   // recent hit can have, so a large gp_delta cannot step outside the tables'
   // meaning (or overflow).
@@ -359,21 +400,12 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   const int64_t w0 = (int64_t)d - gp_delta;
   const uint64_t s0 = (uint64_t)w0 & mask;
   if (w0 >= lo && (int64_t)d + gp_delta <= hi && s0 + (uint64_t)(probes - 1) <= mask &&
-      recent2 >= INT32_MIN) {
-    const uint32_t* const win = pos + s0;
-    const int32_t* const lift = st->probe_lift.data();
-    const int32_t r2 = (int32_t)recent2;
-    int32_t any = 0;
-    for (int32_t j = 0; j < probes; ++j) {
-      const int32_t u = slot_end(win[j]);
-      any |= (u >= 0) & (u - lift[j] >= r2);
-    }
-    maybe = any != 0;
-  }
+      recent2 >= INT32_MIN)
+    maybe = tab.AnyRecent(s0, probes, st->probe_lift.data(), (int32_t)recent2);
   for (int32_t i = 0; maybe && i < probes; ++i) {
     int64_t n = (int64_t)d + gv_delta_shift[i];
     if (i) n = std::clamp(n, lo, hi);
-    const int32_t u = slot_end(pos[(uint64_t)n & mask]);
+    const int32_t u = slot_end(tab.Code((uint64_t)n & mask));
     if (u >= 0 && u >= recent2 && (int64_t)u - n + off >= recent1) {
       N = n;
       U = u;
@@ -382,16 +414,16 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   }
 
   if (N >= 0) {
-    const uint64_t sN = (uint64_t)N & mask;
+    const DiagRef sN = tab.Ref((uint64_t)N & mask);
     tuple* t;
-    if (slot_holds(pos[sN])) {
-      t = PoolTupleAt(&st->pool, ptr[sN]);
+    if (slot_holds(*sN.code)) {
+      t = PoolTupleAt(&st->pool, *sN.id);
     } else {
       t = PoolCreateTuple(&st->pool, U, (int32_t)N, gp_span_min);
       PoolStartTupleList(&st->pool, f, t);
       f->chains_built += 1;
-      ptr[sN] = PoolTupleId(t);
-      pos[sN] |= 1u;
+      *sN.id = PoolTupleId(t);
+      *sN.code |= 1u;
     }
     bool found = false, dropped = false;
     tuple* last = t;
@@ -408,28 +440,29 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
         break;
       }
     }
-    const uint64_t sd = (uint64_t)d & mask;
+    if (dropped) return;
+    const DiagRef sd = tab.Ref((uint64_t)d & mask);
     if (!found) {
       tuple* nt = PoolCreateTuple(&st->pool, e, d, span);
       last->next = nt;
-      ptr[sd] = PoolTupleId(nt);
-      pos[sd] |= 1u;
+      *sd.id = PoolTupleId(nt);
+      *sd.code |= 1u;
     }
-    if (!dropped) {
-      pos[sd] = slot_code(e, slot_holds(pos[sd]));
-      record_diag(st, d);
-    }
+    *sd.code = slot_code(e, slot_holds(*sd.code));
+    tab.Ended(sd, e);
+    record_diag(st, d);
     return;
   }
 
-  const uint64_t sd = (uint64_t)d & mask;
   if (gp_hitcriterion == 1) {
-    const int32_t u = slot_end(pos[sd]);
+    const int32_t u = slot_end(tab.Code((uint64_t)d & mask));
     const int64_t limit = V == Variant::kAssemble ? (int64_t)e - gp_rho : (int64_t)p - gp_rho;
-    if ((u == -1 || u < limit) && single_hit(st, f, e, q, d)) return;
+    if ((u == -1 || u < limit) && single_hit<D>(st, f, e, q, d)) return;
   }
-  if (slot_holds(pos[sd])) ptr[sd] = 0;
-  pos[sd] = slot_code(e, false);
+  const DiagRef sd = tab.Ref((uint64_t)d & mask);
+  if (slot_holds(*sd.code)) *sd.id = 0;
+  *sd.code = slot_code(e, false);
+  tab.Ended(sd, e);
   record_diag(st, d);
 }
 
@@ -544,6 +577,7 @@ void settle(ScanState* st, Feature* f, bool all) {
 
 // Hands the chains closed at hand-over position s over, and clears the
 // per-diagonal pointers into them.
+template <class D>
 void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
   const int64_t limit = (int64_t)s - gp_delta_rho;
   tuplelist* const stop = f->tl_tail;
@@ -567,10 +601,11 @@ void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
       continue;
     }
     for (const tuple* t = node->tuples; t; t = t->next) {
-      const uint64_t sd = (uint64_t)t->diag & st->mask;
-      if (slot_holds(st->pos_tab[sd]) && st->ptr_tab[sd] == PoolTupleId(t)) {
-        st->ptr_tab[sd] = 0;
-        st->pos_tab[sd] &= ~1u;
+      // An absent slot was dropped stale: it names nothing any more.
+      const DiagRef sd = diag<D>(st).Find((uint64_t)t->diag & st->mask);
+      if (sd.code && slot_holds(*sd.code) && *sd.id == PoolTupleId(t)) {
+        *sd.id = 0;
+        *sd.code &= ~1u;
       }
     }
     prev->next = node->next;
@@ -579,22 +614,24 @@ void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
   cut.flush();
 }
 
+template <class D>
 void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t total) {
   ProgressDots(progress, total, f);
   add_ticks(f, &f->ticks_scan);
   settle(st, f, gp_hitcriterion == 1);
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
   st->handover_at = p;
-  take_closed_chains(st, f, p);
+  take_closed_chains<D>(st, f, p);
   add_ticks(f, &f->ticks_align);
 }
 
 // Asks for the probe window and the pointer slot of the diagonal of an
 // occurrence q of a window ending at e.
+template <class D>
 inline void prefetch_slots(const ScanState* st, int32_t off, int32_t e, int32_t q) {
   const uint64_t slot = (uint64_t)(off + e - q) & st->mask;
-  __builtin_prefetch(&st->pos_tab[(slot - (uint64_t)gp_delta) & st->mask]);
-  __builtin_prefetch(&st->pos_tab[(slot + (uint64_t)gp_delta) & st->mask]);
+  diag<D>(st).Prefetch((slot - (uint64_t)gp_delta) & st->mask, slot,
+                       (slot + (uint64_t)gp_delta) & st->mask);
 }
 
 // Seed keys are read a few positions ahead of the scan, so that the memory
@@ -606,7 +643,7 @@ constexpr int32_t kAhead = 4;  // ring of keys: positions p .. p + 3
 // after_position(p) may hand chains over, and ends the scan when false.
 // M: the keys are looked up mirrored, in the forward chunk's index, whose
 // ends q' stand for q = L1 + span - q', the last first (index/mirror).
-template <Variant V, bool M, class After>
+template <Variant V, class D, bool M, class After>
 void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
   const uint8_t* const seq2 = st->seq2;
   const uint8_t* const seeded2 = SeedLetters(seq2);
@@ -652,10 +689,10 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
         const int32_t e1 = p + 1 + span;
         if constexpr (M) {
           const int32_t g1 = first[(k1 >> sh) + 1], n1 = std::max(first[k1 >> sh], g1 - kPrefetch);
-          for (int32_t b = g1 - 1; b >= n1; --b) prefetch_slots(st, off, e1, back - list[b]);
+          for (int32_t b = g1 - 1; b >= n1; --b) prefetch_slots<D>(st, off, e1, back - list[b]);
         } else {
           const int32_t b1 = first[k1 >> sh], n1 = std::min(first[(k1 >> sh) + 1], b1 + kPrefetch);
-          for (int32_t b = b1; b < n1; ++b) prefetch_slots(st, off, e1, list[b]);
+          for (int32_t b = b1; b < n1; ++b) prefetch_slots<D>(st, off, e1, list[b]);
         }
       }
 
@@ -666,11 +703,11 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
       key_occurrences(first, st->low[s], sh, (uint32_t)k0, &begin, &end);
       if constexpr (M) {
         for (int32_t b = end - 1; b >= begin; --b) {
-          if (b - kPrefetch >= begin) prefetch_slots(st, off, e, back - list[b - kPrefetch]);
+          if (b - kPrefetch >= begin) prefetch_slots<D>(st, off, e, back - list[b - kPrefetch]);
           const int32_t q = back - list[b];
           if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
           if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
-          process_hit<V>(st, f, p, e, q, span);
+          process_hit<V, D>(st, f, p, e, q, span);
           f->single_hits += 1;
         }
         continue;
@@ -678,11 +715,11 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
       for (int32_t b = begin; b < end; ++b) {
         // The slots of a key's occurrences are scattered over the tables:
         // keep kPrefetch of them in flight.
-        if (b + kPrefetch < end) prefetch_slots(st, off, e, list[b + kPrefetch]);
+        if (b + kPrefetch < end) prefetch_slots<D>(st, off, e, list[b + kPrefetch]);
         const int32_t q = list[b];
         if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
         if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
-        process_hit<V>(st, f, p, e, q, span);
+        process_hit<V, D>(st, f, p, e, q, span);
         f->single_hits += 1;
       }
     }
@@ -690,19 +727,19 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
   }
 }
 
-template <Variant V, class After>
+template <Variant V, class D, class After>
 void scan_positions(ScanState* st, Feature* f, int32_t begin, After after_position) {
   if (st->mirror)
-    scan_keys<V, true>(st, f, begin, after_position);
+    scan_keys<V, D, true>(st, f, begin, after_position);
   else
-    scan_keys<V, false>(st, f, begin, after_position);
+    scan_keys<V, D, false>(st, f, begin, after_position);
 }
 
-template <Variant V>
+template <Variant V, class D>
 void scan_chunk(ScanState* st, Feature* f, int64_t progress_base, int64_t total) {
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
-  scan_positions<V>(st, f, 0, [&](int32_t p) {
-    if (p % kHandOver == 0) hand_over(st, f, p, progress_base + p, total);
+  scan_positions<V, D>(st, f, 0, [&](int32_t p) {
+    if (p % kHandOver == 0) hand_over<D>(st, f, p, progress_base + p, total);
     return true;
   });
 }
@@ -786,7 +823,7 @@ struct Split {
 };
 
 // The state after checkpoint h (see above), as integers.
-template <Variant V>
+template <Variant V, class D>
 void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
                  std::vector<int32_t>* out, std::vector<uint64_t>* slots) {
   out->clear();
@@ -829,13 +866,14 @@ void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
     }
   std::sort(slots->begin(), slots->end());
   slots->erase(std::unique(slots->begin(), slots->end()), slots->end());
+  const D& tab = diag<D>(st);
   for (const uint64_t slot : *slots) {
-    const uint32_t code = st->pos_tab[slot];
+    const uint32_t code = tab.Code(slot);
     if (code == 0 || (int64_t)slot_end(code) < (int64_t)h - G) continue;
     out->push_back((int32_t)slot);
     out->push_back((int32_t)code);
     if (slot_holds(code)) {
-      const auto it = place.find(PoolTupleAt(&st->pool, st->ptr_tab[slot]));
+      const auto it = place.find(PoolTupleAt(&st->pool, tab.Id(slot)));
       out->push_back(it == place.end() ? -2 : it->second);
     }
   }
@@ -872,7 +910,7 @@ void range_reclaim(ScanState* st) {
   PoolReclaim(&st->pool);
 }
 
-template <Variant V>
+template <Variant V, class D>
 void scan_range(Split* sp, int32_t j) {
   RangeScan& r = *sp->ranges[j];
   ScanState* const st = &r.st;
@@ -886,15 +924,15 @@ void scan_range(Split* sp, int32_t j) {
   r.next = -1;
   int32_t later = j + 1;  // the range whose window the checkpoints may reach
   bool abandoned = false;
-  scan_positions<V>(st, f, r.begin, [&](int32_t p) {
+  scan_positions<V, D>(st, f, r.begin, [&](int32_t p) {
     if (p % kHandOver == 0) {
       range_reclaim(st);
       st->handover_at = p;
-      take_closed_chains(st, f, p);
+      take_closed_chains<D>(st, f, p);
     }
     if (p % C != 0 || p == r.begin) return true;
     if (p <= r.window_end) {
-      range_state<V>(st, f, p, sp->G, &state, &slots);
+      range_state<V, D>(st, f, p, sp->G, &state, &slots);
       std::lock_guard<std::mutex> guard(sp->m);
       r.states.push_back(state);
       r.hits_at.push_back(f->single_hits);
@@ -923,7 +961,7 @@ void scan_range(Split* sp, int32_t j) {
     }
     if (p <= o.begin || p > o.window_end) return true;
     const size_t i = (size_t)((p - o.begin) / C - 1);
-    range_state<V>(st, f, p, sp->G, &state, &slots);
+    range_state<V, D>(st, f, p, sp->G, &state, &slots);
     std::unique_lock<std::mutex> lock(sp->m);
     if (!o.started) return true;
     sp->cv.wait(lock, [&] { return o.states.size() > i || o.done; });
@@ -940,11 +978,7 @@ void scan_range(Split* sp, int32_t j) {
       ChainPoolWait(b);
       DiscardChainLog(&b->log);
     }
-    if (!r.borrowed) {
-      std::free(st->pos_tab);
-      std::free(st->ptr_tab);
-      st->pos_tab = st->ptr_tab = nullptr;
-    }
+    if (!r.borrowed) release_store(st);
   } else if (r.next < 0) {
     ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
   }
@@ -955,7 +989,7 @@ void scan_range(Split* sp, int32_t j) {
 }
 
 // Range threads: each takes the next range not yet taken.
-template <Variant V>
+template <Variant V, class D>
 void range_thread(Split* sp, Feature* scratch) {
   ChainPoolSetScratch(scratch);
   for (;;) {
@@ -966,7 +1000,7 @@ void range_thread(Split* sp, Feature* scratch) {
       j = sp->claimed++;
       sp->ranges[j]->started = true;
     }
-    scan_range<V>(sp, j);
+    scan_range<V, D>(sp, j);
   }
 }
 
@@ -992,7 +1026,7 @@ void commit_segment(ScanState* st, Feature* f, RangeScan& r, int64_t from, int32
   }
 }
 
-template <Variant V>
+template <Variant V, class D>
 bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
   const int32_t L2 = st->L2;
   if (gp_hitcriterion == 1 || gp_scan_ranges <= 1 || st->streamed) return false;
@@ -1003,9 +1037,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
   if (count < 2) return false;
   Split sp;
   sp.C = gp_scan_range > 0 ? std::max(1, len / 8) : kHandOver;
-  int32_t longest = 0;
-  for (int32_t s = 0; s < gp_seed_count; ++s) longest = std::max(longest, gp_seed_span[s]);
-  sp.G = gp_rho + 2 * longest + 2;
+  sp.G = st->stale_margin;
   const int32_t floor = f->min_score.load(std::memory_order_relaxed);
   for (int32_t j = 0; j < count; ++j) {
     RangeScan* r = new RangeScan();
@@ -1018,6 +1050,8 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     rs.L2 = L2;
     rs.slots = st->slots;
     rs.mask = st->mask;
+    rs.stale_margin = st->stale_margin;
+    rs.compact_store = st->compact_store;
     rs.probe_lift = st->probe_lift;
     for (int32_t s = 0; s < gp_seed_count; ++s) {
       rs.first[s] = st->first[s];
@@ -1028,13 +1062,12 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     rs.mirror = st->mirror;
     if (j == 0) {
       r->borrowed = true;
-      rs.pos_tab = st->pos_tab;
-      rs.ptr_tab = st->ptr_tab;
+      rs.direct = st->direct;
+      rs.compact = st->compact;
       rs.diag_used = st->diag_used;
       rs.diag_used_count = st->diag_used_count;
     } else {
-      rs.pos_tab = diagonal_table(st->slots, "last_tuple_pos_with_diag");
-      rs.ptr_tab = diagonal_table(st->slots, "last_tuple_ptr_with_diag");
+      init_store(&rs);
     }
     Feature& rf = r->f;
     rf.tl_head = CreateTupleList();
@@ -1060,12 +1093,12 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
   std::vector<std::thread> pool;
   for (int32_t t = 0; t < threads; ++t) {
     try {
-      pool.emplace_back(range_thread<V>, &sp, &scratch[t]);
+      pool.emplace_back(range_thread<V, D>, &sp, &scratch[t]);
     } catch (const std::system_error&) {
       fail_thread();
     }
   }
-  scan_range<V>(&sp, 0);
+  scan_range<V, D>(&sp, 0);
   add_ticks(f, &f->ticks_scan);
 
   // Every earlier batch of this scan committed, and the turn held.
@@ -1111,9 +1144,13 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     std::free(r->f.tl_head);
     if (r->borrowed) {
       st->diag_used_count = r->st.diag_used_count;
+      // Range 0 scanned in the worker's store, which it may have regrown.
+      st->direct = r->st.direct;
+      st->compact = r->st.compact;
     } else {
-      std::free(r->st.pos_tab);
-      std::free(r->st.ptr_tab);
+      st->compact.sweeps += r->st.compact.sweeps;
+      st->compact.most = std::max(st->compact.most, r->st.compact.most);
+      release_store(&r->st);
     }
     delete r;
   }
@@ -1129,6 +1166,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
 // waits for every batch, so with -c 1 nothing may be in flight either.
 // Such a hand-over would then only write progress dots, which depend on
 // the furthest position alone: those positions are passed in one step.
+template <class D>
 void stream_handovers(ScanState* st, Feature* f, int64_t* next, int64_t limit, int64_t base,
                       int64_t total) {
   while (*next < limit) {
@@ -1138,7 +1176,7 @@ void stream_handovers(ScanState* st, Feature* f, int64_t* next, int64_t limit, i
       *next = last + kHandOver;
       return;
     }
-    hand_over(st, f, (int32_t)*next, base + *next, total);
+    hand_over<D>(st, f, (int32_t)*next, base + *next, total);
     *next += kHandOver;
   }
 }
@@ -1146,6 +1184,7 @@ void stream_handovers(ScanState* st, Feature* f, int64_t* next, int64_t limit, i
 // The hits of the stream inside the current sequence-2 chunk (which starts
 // at `base` in the subject), in scan order, with the scan's hand-overs:
 // everything downstream of the scanner sees what scan_chunk would give it.
+template <class D>
 void stream_chunk(ScanState* st, Feature* f, HitStream* hs, int64_t base, int64_t total) {
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
   const int64_t end = base + st->L2;
@@ -1155,14 +1194,31 @@ void stream_chunk(ScanState* st, Feature* f, HitStream* hs, int64_t base, int64_
   int32_t q;
   while (HitStreamPeek(hs, &at, &seed, &q) && at < end) {
     const int32_t p = (int32_t)(at - base);
-    stream_handovers(st, f, &next, p, base, total);
+    stream_handovers<D>(st, f, &next, p, base, total);
     f->scan_pos = p;
     const int32_t span = gp_seed_span[seed];
-    process_hit<Variant::kAssemble>(st, f, p, p + span, q, span);
+    process_hit<Variant::kAssemble, D>(st, f, p, p + span, q, span);
     f->single_hits += 1;
     HitStreamPop(hs);
   }
-  stream_handovers(st, f, &next, st->L2, base, total);
+  stream_handovers<D>(st, f, &next, st->L2, base, total);
+}
+
+// One sequence-2 chunk: by its hits, in ranges or in one scan.
+template <Variant V, class D>
+void scan_subject_chunk(ScanState* st, Feature* f, HitStream* hs, int64_t base, int64_t total) {
+  if (hs)
+    stream_chunk<D>(st, f, hs, base, total);
+  else if (!scan_chunk_split<V, D>(st, f, base, total))
+    scan_chunk<V, D>(st, f, base, total);
+}
+
+template <Variant V>
+void scan_subject_chunk(ScanState* st, Feature* f, HitStream* hs, int64_t base, int64_t total) {
+  if (st->compact_store)
+    scan_subject_chunk<V, DiagCompact>(st, f, hs, base, total);
+  else
+    scan_subject_chunk<V, DiagDirect>(st, f, hs, base, total);
 }
 
 void end_chunk(ScanState* st, Feature* f, int64_t progress, int64_t total) {
@@ -1176,16 +1232,16 @@ void end_chunk(ScanState* st, Feature* f, int64_t progress, int64_t total) {
 }
 
 void reset_diagonals(ScanState* st) {
-  if (st->diag_used_count >= kDiagListMax) {
-    std::memset(st->pos_tab, 0, st->slots * sizeof(uint32_t));
-    std::memset(st->ptr_tab, 0, st->slots * sizeof(uint32_t));
-  } else {
-    for (int32_t i = 0; i < st->diag_used_count; ++i) {
-      const uint64_t slot = (uint64_t)st->diag_used[i] & st->mask;
-      st->pos_tab[slot] = 0;
-      st->ptr_tab[slot] = 0;
-    }
-  }
+  // Every slot written in the chunk is listed unless the list is full: so
+  // either way every slot is 0 afterwards.  The compact store is emptied
+  // whole, which costs less than looking the listed slots up.
+  if (st->compact_store)
+    st->compact.Clear();
+  else if (st->diag_used_count >= kDiagListMax)
+    st->direct.Clear();
+  else
+    for (int32_t i = 0; i < st->diag_used_count; ++i)
+      st->direct.ClearSlot((uint64_t)st->diag_used[i] & st->mask);
   st->diag_used_count = 0;
 }
 
@@ -1217,10 +1273,8 @@ void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t tot
     if (j > 0) reset_diagonals(st);
     st->seq2 = data2 + chunkstart2[j];
     st->L2 = chunksize2[j];
-    if (streamed)
-      stream_chunk(st, ctx, &stream, chunkstart2[j], total2);
-    else if (!scan_chunk_split<Variant::kAssemble>(st, ctx, chunkstart2[j], total2))
-      scan_chunk<Variant::kAssemble>(st, ctx, chunkstart2[j], total2);
+    scan_subject_chunk<Variant::kAssemble>(st, ctx, streamed ? &stream : nullptr, chunkstart2[j],
+                                           total2);
     end_chunk(st, ctx, (int64_t)chunkstart2[j] + chunksize2[j], total2);
     ctx->subject_chunk += 1;
   }
@@ -1234,8 +1288,7 @@ void AssembleSelfReverse(const uint8_t* seq1, const uint8_t* seq2, int32_t L1, F
   ScanState* st = state_of(ctx);
   st->seq2 = seq2;
   st->L2 = L1;
-  if (!scan_chunk_split<Variant::kSelfReverse>(st, ctx, 0, L1))
-    scan_chunk<Variant::kSelfReverse>(st, ctx, 0, L1);
+  scan_subject_chunk<Variant::kSelfReverse>(st, ctx, nullptr, 0, L1);
   end_chunk(st, ctx, L1, L1);
   end_scan(ctx);
 }
@@ -1245,8 +1298,7 @@ void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx) {
   ScanState* st = state_of(ctx);
   st->seq2 = seq;
   st->L2 = L1;
-  if (!scan_chunk_split<Variant::kSelfForward>(st, ctx, 0, L1))
-    scan_chunk<Variant::kSelfForward>(st, ctx, 0, L1);
+  scan_subject_chunk<Variant::kSelfForward>(st, ctx, nullptr, 0, L1);
   end_chunk(st, ctx, L1, L1);
   end_scan(ctx);
 }
