@@ -29,6 +29,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unistd.h>
 #include <vector>
 
 #include "align/traceback.h"
@@ -53,9 +54,6 @@ namespace {
 constexpr int32_t kHandOver = 16384;
 constexpr int32_t kDiagListMax = 65535;
 constexpr int32_t kPrefetch = 16;
-// Query chunks from this length on keep their diagonal slots in the
-// compact store.
-constexpr int32_t kCompactMin = 0;
 
 enum class Variant { kAssemble, kSelfReverse, kSelfForward };
 
@@ -136,6 +134,8 @@ int32_t stale_margin() {
   for (int32_t s = 0; s < gp_seed_count; ++s) longest = std::max(longest, gp_seed_span[s]);
   return gp_rho + 2 * longest + 2;
 }
+
+bool compact_wanted(uint64_t slots);
 
 void init_store(ScanState* st) {
   if (st->compact_store)
@@ -276,7 +276,7 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   st->slots = slots;
   st->mask = slots - 1;
   st->stale_margin = stale_margin();
-  st->compact_store = gp_diag_store == 2 || (gp_diag_store == 0 && L1 >= kCompactMin);
+  st->compact_store = gp_diag_store == 2 || (gp_diag_store == 0 && compact_wanted(slots));
   init_store(st);
   ChainPoolSetScratch(f);
   for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
@@ -786,6 +786,19 @@ constexpr int32_t kWindowCheckpoints = 32;   // recorded states per range
 // Each range has diagonal tables of its own (8 bytes a query letter): past
 // four ranges the scan gains little against the chaining it feeds.
 constexpr int32_t kMaxRanges = 4;
+
+// The compact store costs more per hit than the direct table (on the
+// simulated pairs 13 % more processor time at 10 Mb, 30 to 60 % at 20 and
+// 40 Mb, for a third of the memory or less): it is taken only where the
+// direct tables of a query chunk's scans, every strand and range, would
+// hold more than an eighth of the machine's memory.
+bool compact_wanted(uint64_t slots) {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page <= 0) return false;
+  const uint64_t scans = (uint64_t)(gp_reverse == 2 ? 2 : 1) *
+                         (uint64_t)std::clamp(gp_scan_ranges, 1, kMaxRanges);
+  return slots * 2 * sizeof(uint32_t) * scans > (uint64_t)pages * (uint64_t)page / 8;
+}
 
 using HitCount = decltype(Feature::single_hits);
 using ChainCount = decltype(Feature::chains_built);
