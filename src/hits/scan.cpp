@@ -370,14 +370,12 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   const int32_t d = off + e - q;
   const uint64_t mask = st->mask;
   D& tab = diag<D>(st);
-  // Every hit from here on is at p or later: ends below p - 1 - G are
-  // stale.  With -c 1 a stale slot's pointer is kept all the same (its
-  // single-hit ends run ahead of the scan, and the argument below relies
-  // on ends within a span of their hit); without it, such a pointer cannot
-  // matter either: a later hit that grows a tuple u on this diagonal has
-  // u.pos >= p - 1, and the hit that set u.pos recorded that end here at
-  // most a span earlier, after which every end written here is within
-  // (longest - shortest span) of it, so the slot is not stale.
+  // Dropping slots that end below p - 1 - G is exact: every later hit is
+  // at p or after, so such an end fails each test as 0 does; and a stale
+  // slot's tuple is never reached again, since a hit that grows a tuple
+  // ending at p - 1 or later finds that end recorded in its slot (ends lie
+  // within a span of their hit).  -c 1's single-hit ends run ahead of the
+  // scan: there a slot that names a tuple is kept.
   tab.Maintain((int64_t)p - 1 - st->stale_margin, gp_hitcriterion == 1);
   // Probes are computed wide and clamped into the range of diagonals that a
   // recent hit can have, so a large gp_delta cannot step outside the tables'
