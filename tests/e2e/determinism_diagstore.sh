@@ -6,6 +6,9 @@
 # summary and the -O messages, for both scanners of one file, several
 # subject chunks, -c 1, forced scan ranges and several thread counts.
 # Each case must show that the compact store swept, or it proves nothing.
+# Under a sanitizer only the cases marked for it run, at their last thread
+# count: each run there takes half a minute, and the store itself is
+# covered by its unit cases.
 # Usage: determinism_diagstore.sh <kelp>
 source "$(dirname "$0")/lib.bash" "$1"
 sanitized=0
@@ -13,8 +16,9 @@ grep -q -a -e __asan_init -e __tsan_init "$KELP" && sanitized=1
 python3 "$DATA/hostile_genseq.py" . >/dev/null || exit 1
 cat query.fa subject.fa >both.fa
 
-# name | one strand | thread counts | forced range | arguments
-while IFS='|' read -r name one counts range args; do
+# name | under a sanitizer | one strand | thread counts | forced range | arguments
+while IFS='|' read -r name san one counts range args; do
+  [ "$sanitized" = 1 ] && [ "$san" = 0 ] && continue
   begin_case "$name"
   [ "$sanitized" = 1 ] && counts=${counts##* }
   for p in $counts; do
@@ -36,12 +40,12 @@ while IFS='|' read -r name one counts range args; do
   esac
   end_case
 done <<'EOT'
-two files, several subject chunks, both strands|0|1 4||-d 2 query.fa subject.fa
-forced ranges, both strands|0|3 7|700|-d 2 query.fa subject.fa
-alignment text, forward strand, ranges|1|5|2500|-d 1 -s 0 -r 0 query.fa subject.fa
-one file, several chunks|0|3|700|-d 2 both.fa
-one file, one chunk (self scanners)|0|3 7|700|-d 5 self.fa
--O raises the threshold|1|1 4||-d 2 -O 5 -r 0 query.fa subject.fa
-single-hit criterion|0|1 4||-d 2 -c 1 query.fa subject.fa
+two files, several subject chunks, both strands|0|0|1 4||-d 2 query.fa subject.fa
+forced ranges, both strands|1|0|3 7|700|-d 2 query.fa subject.fa
+alignment text, forward strand, ranges|0|1|5|2500|-d 1 -s 0 -r 0 query.fa subject.fa
+one file, several chunks|0|0|3|700|-d 2 both.fa
+one file, one chunk (self scanners)|0|0|3 7|700|-d 5 self.fa
+-O raises the threshold|0|1|1 4||-d 2 -O 5 -r 0 query.fa subject.fa
+single-hit criterion|0|0|1 4||-d 2 -c 1 query.fa subject.fa
 EOT
 finish
