@@ -74,6 +74,7 @@ struct ScanState {
   // Heavy seeds: the key bits below the groups of `first` (index/keylist).
   KeyLow* low[KELP_MAX_SEEDS] = {};
   int32_t shift[KELP_MAX_SEEDS] = {};
+  uint64_t* occupied[KELP_MAX_SEEDS] = {};  // null: every group may hold keys
   // Reverse strand reading the forward chunk's index (SharedKeyIndex): the
   // key map of every seed, else null.
   const KeyMirror* mirror = nullptr;
@@ -152,7 +153,8 @@ void release_store(ScanState* st) {
 // The index of every seed of the table, in table order, built on
 // `threads` threads.
 void build_key_index(const uint8_t* seq1, int32_t L1, int32_t threads, int32_t** first,
-                     int32_t** listcompress, KeyLow** low, int32_t* shift, Feature* f) {
+                     int32_t** listcompress, KeyLow** low, int32_t* shift, uint64_t** occupied,
+                     Feature* f) {
   SeedIndex idx[KELP_MAX_SEEDS];
   CreateSeedIndexes(seq1, L1, threads, idx, f);
   for (int32_t s = 0; s < gp_seed_count; ++s) {
@@ -160,6 +162,7 @@ void build_key_index(const uint8_t* seq1, int32_t L1, int32_t threads, int32_t**
     listcompress[s] = idx[s].list;
     low[s] = idx[s].low;
     shift[s] = idx[s].shift;
+    occupied[s] = idx[s].occupied;
   }
 }
 
@@ -179,6 +182,7 @@ struct SharedKeyIndex {
   int32_t* listcompress[KELP_MAX_SEEDS] = {};
   KeyLow* low[KELP_MAX_SEEDS] = {};
   int32_t shift[KELP_MAX_SEEDS] = {};
+  uint64_t* occupied[KELP_MAX_SEEDS] = {};
   uint64_t removed = 0;  // keys trimmed, the same for either strand
   std::vector<KeyMirror> mirror;
 };
@@ -198,9 +202,11 @@ static void free_shared_arrays(SharedKeyIndex* x) {
     std::free(x->listcompress[s]);
     std::free(x->low[s]);
     std::free(x->first[s]);
+    std::free(x->occupied[s]);
     x->listcompress[s] = nullptr;
     x->low[s] = nullptr;
     x->first[s] = nullptr;
+    x->occupied[s] = nullptr;
   }
 }
 
@@ -224,7 +230,7 @@ void share_key_index(SharedKeyIndex* x, ScanState* st, Feature* f) {
     // The other strand waits for this index: its share of the threads
     // builds it too.
     build_key_index(x->letters, x->L, std::min(gp_threads, 2 * gp_scan_ranges), x->first,
-                    x->listcompress, x->low, x->shift, &counts);
+                    x->listcompress, x->low, x->shift, x->occupied, &counts);
     lock.lock();
     x->removed = counts.keys_removed;
     x->built = true;
@@ -236,6 +242,7 @@ void share_key_index(SharedKeyIndex* x, ScanState* st, Feature* f) {
     st->listcompress[s] = x->listcompress[s];
     st->low[s] = x->low[s];
     st->shift[s] = x->shift[s];
+    st->occupied[s] = x->occupied[s];
   }
   f->keys_removed += x->removed;
   if (f->strand == 1) st->mirror = x->mirror.data();
@@ -267,7 +274,7 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
       // The range threads of this scan are idle until it starts: the seeds
       // are indexed on as many.
       build_key_index(seq1, L1, gp_scan_ranges, st->first, st->listcompress, st->low, st->shift,
-                      f);
+                      st->occupied, f);
     }
   }
   const int64_t need = (int64_t)L1 + gp_rho + gp_delta + 16388 + 1;
@@ -307,6 +314,7 @@ void end_scan(Feature* f) {
       std::free(st->listcompress[s]);
       std::free(st->low[s]);
       std::free(st->first[s]);
+      std::free(st->occupied[s]);
     }
   }
   delete st;
@@ -633,9 +641,10 @@ inline void prefetch_slots(const ScanState* st, int32_t off, int32_t e, int32_t 
 }
 
 // Seed keys are read a few positions ahead of the scan, so that the memory
-// they lead to (the key's entry in `first`, its occurrence list, the
-// diagonal slots of its first occurrences) is on its way before it is used.
-constexpr int32_t kAhead = 4;  // ring of keys: positions p .. p + 3
+// they lead to (the bit of the key's group, its entry in `first`, its
+// occurrence list, the diagonal slots of its first occurrences) is on its
+// way before it is used.
+constexpr int32_t kAhead = 8;  // ring of keys: positions p .. p + 7
 
 // Scans positions begin ... L2 - 1; after each position's hits,
 // after_position(p) may hand chains over, and ends the scan when false.
@@ -672,9 +681,17 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
       const int32_t* const first = st->first[s];
       const int32_t* const list = st->listcompress[s];
       const int32_t sh = st->shift[s];
-      // Three positions ahead: the key and its entry in `first`.
-      const uint64_t k3 = key_at(s, (int64_t)p + 3);
-      ring_key[s][(p + 3) % kAhead] = k3;
+      // Seven positions ahead: the key, and the bit of its group.
+      const uint64_t k7 = key_at(s, (int64_t)p + 7);
+      ring_key[s][(p + 7) % kAhead] = k7;
+      // Three ahead: a key of an empty group is dropped (it has no
+      // occurrence), any other has its entry in `first` fetched. Keys the
+      // ring started with skip the bit: they find their groups empty.
+      uint64_t& k3 = ring_key[s][(p + 3) % kAhead];
+      if (const uint64_t* const occupied = st->occupied[s]) {
+        if (k7 != kNoKey) __builtin_prefetch(&occupied[(k7 >> sh) >> 6]);
+        if (k3 != kNoKey && !group_occupied(occupied, (uint32_t)(k3 >> sh))) k3 = kNoKey;
+      }
       if (k3 != kNoKey) __builtin_prefetch(&first[k3 >> sh]);
       // Two ahead: the start of the occurrence list (mirrored: its end).
       const uint64_t k2 = ring_key[s][(p + 2) % kAhead];
@@ -1069,6 +1086,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
       rs.listcompress[s] = st->listcompress[s];
       rs.low[s] = st->low[s];
       rs.shift[s] = st->shift[s];
+      rs.occupied[s] = st->occupied[s];
     }
     rs.mirror = st->mirror;
     if (j == 0) {

@@ -625,12 +625,32 @@ void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift
 
 namespace {
 
+// A scan looks up every position's key in `first`, at random: when most
+// groups are empty (a short stretch, a heavy seed), a bit per group, small
+// enough to stay in cache, spares the memory traffic of the empty ones.
+// Below two groups per stored occurrence it would spare too few.
+uint64_t* occupied_groups(const int32_t* first, int32_t weight, int32_t shift) {
+  const size_t groups = (size_t)1 << (weight - shift);
+  if ((size_t)first[groups] * 2 > groups) return nullptr;
+  const size_t words = (groups + 63) / 64;
+  uint64_t* bits = static_cast<uint64_t*>(xcalloc(words, sizeof(uint64_t), "occupied", "CreateKeyList()"));
+  for (size_t g = 0; g < groups; ++g)
+    if (first[g] < first[g + 1]) bits[g >> 6] |= (uint64_t)1 << (g & 63);
+  return bits;
+}
+
 uint32_t build_seed(const uint8_t* letters, int32_t L, int s, SeedIndex* out) {
   out->shift = KeyListShift(s, L);
-  if (out->shift > 0) return build_grouped(letters, L, s, out->shift, &out->first, &out->list, &out->low);
-  int64_t total = 0;
-  out->low = nullptr;
-  return build_dense(letters, L, s, &out->first, &out->list, &total);
+  uint32_t removed;
+  if (out->shift > 0) {
+    removed = build_grouped(letters, L, s, out->shift, &out->first, &out->list, &out->low);
+  } else {
+    int64_t total = 0;
+    out->low = nullptr;
+    removed = build_dense(letters, L, s, &out->first, &out->list, &total);
+  }
+  out->occupied = occupied_groups(out->first, gp_seed_weight[s], out->shift);
+  return removed;
 }
 
 }  // namespace

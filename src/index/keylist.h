@@ -52,7 +52,13 @@ struct SeedIndex {
   int32_t* list = nullptr;  // listcompress
   KeyLow* low = nullptr;    // null for the dense form
   int32_t shift = 0;
+  // Bit g set when group g of `first` holds an occurrence; null (every
+  // group may) unless most groups are empty.
+  uint64_t* occupied = nullptr;
 };
+inline bool group_occupied(const uint64_t* occupied, uint32_t group) {
+  return !occupied || ((occupied[group >> 6] >> (group & 63)) & 1);
+}
 void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedIndex* out,
                        Feature* f);
 // The occurrences of `key` in an index of either form (low null: dense).

@@ -82,6 +82,9 @@ Occurrences read_back(const SeedIndex& idx, int s) {
   const size_t groups = (size_t)1 << (gp_seed_weight[s] - idx.shift);
   for (size_t g = 0; g < groups; ++g) {
     EXPECT_LE(idx.first[g], idx.first[g + 1]) << "group " << g;
+    // The scan skips the groups whose bit is clear: each must be empty.
+    EXPECT_EQ(group_occupied(idx.occupied, (uint32_t)g), idx.first[g] < idx.first[g + 1] || !idx.occupied)
+        << "group " << g;
     for (int32_t o = idx.first[g]; o < idx.first[g + 1]; ++o) {
       const uint32_t key = (uint32_t)(g << idx.shift) | (idx.low ? idx.low[o] : 0u);
       got[key].push_back(idx.list[o]);
@@ -95,6 +98,7 @@ void free_index(SeedIndex* idx, int32_t seeds) {
     std::free(idx[s].first);
     std::free(idx[s].list);
     std::free(idx[s].low);
+    std::free(idx[s].occupied);
   }
 }
 
@@ -147,6 +151,9 @@ TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
       SCOPED_TRACE(std::string(gp_motif[s]) + " trim " + std::to_string(trim));
       EXPECT_EQ(idx[s].shift, gp_seed_weight[s] > 22 ? gp_seed_weight[s] - 22 : 0);
       EXPECT_EQ(idx[s].low == nullptr, idx[s].shift == 0);
+      // Group bits exactly where at least two groups are left per occurrence.
+      const size_t groups = (size_t)1 << (gp_seed_weight[s] - idx[s].shift);
+      EXPECT_EQ(idx[s].occupied != nullptr, 2 * (size_t)idx[s].first[groups] <= groups);
       uint32_t removed = 0;
       const Occurrences want = model(x, s, &removed);
       removed_all += removed;
