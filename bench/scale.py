@@ -44,8 +44,14 @@ REPEAT_FAMILIES = 40
 REPEAT_LEN = (300, 6000)  # consensus lengths, log-uniform
 REPEAT_DIVERGENCE = (0.02, 0.20)  # of a copy from its consensus
 
-TOOLS = ["kelp", "kelp_auto", "last", "megablast", "minimap2"]
-TITLES = {"kelp": "kelp", "kelp_auto": "kelp `-p auto`", "last": "LAST",
+TOOLS = ["kelp", "kelp_auto", "kelp_auto_rates", "last", "megablast",
+         "minimap2"]
+# -p auto told the pairs' own divergence, as minimap2 is told asm20
+RATES = ["-m", str(round(SUB * 100)), "-i", str(round(INDEL * 100))]
+AUTO = ("kelp_auto", "kelp_auto_rates")
+TITLES = {"kelp": "kelp", "kelp_auto": "kelp `-p auto`",
+          "kelp_auto_rates": "kelp `-p auto %s`" % " ".join(RATES),
+          "last": "LAST",
           "megablast": "megablast", "minimap2": "minimap2"}
 DIR = os.path.join(bench.WORK, "scale")
 BEGIN = "<!-- scale:begin (written by bench.py scale) -->"
@@ -265,8 +271,10 @@ def steps(tool, mb, threads):
     os.makedirs(odir, exist_ok=True)
     out = os.path.join(odir, tool + ".txt")
     t = str(threads)
-    if tool in ("kelp", "kelp_auto"):
-        seeds = ["-p", "auto"] if tool == "kelp_auto" else []
+    if tool.startswith("kelp"):
+        seeds = ["-p", "auto"] if tool in AUTO else []
+        if tool == "kelp_auto_rates":
+            seeds += RATES
         return [("search", [bench.kelp_path(), "-d", "2", "-P", t] + seeds
                  + [q, s], out)], "blasttab", []
     if tool == "last":
@@ -376,7 +384,7 @@ def run_one(tool, mb, threads, limit, sizes):
            "date": datetime.datetime.now().isoformat(timespec="seconds"),
            "load_before": os.getloadavg(),
            "version": bench.version("blastn" if tool == "megablast" else
-                                    "kelp" if tool == "kelp_auto" else tool),
+                                    "kelp" if tool in AUTO else tool),
            "steps": {}}
     proj = projection(tool, mb, sizes, threads)
     # the machine is shared: leave a quarter of what is free to the others
@@ -439,10 +447,10 @@ def cmd_scale(a):
                 t, ",".join(TOOLS)))
     if not a.report:
         prepare(sorted(set(sizes) | {min(SIZES)}))
-        if "kelp_auto" in tools and not accepts_auto():
-            print("this kelp build refuses -p auto: its column is left "
+        if any(t in AUTO for t in tools) and not accepts_auto():
+            print("this kelp build refuses -p auto: its columns are left "
                   "empty", flush=True)
-            tools.remove("kelp_auto")
+            tools = [t for t in tools if t not in AUTO]
         for mb in sorted(sizes):
             for tool in tools:
                 rec = load(tool, mb)
@@ -536,42 +544,51 @@ def exponents(sizes, threads):
 
 
 def targets(sizes):
-    """The -p auto targets, met or missed, or why they are not measured."""
-    auto = [(p[0], p[1], p[2]) for p in measured("kelp_auto", sizes)]
+    """The -p auto targets, met or missed, or why they are not measured:
+    at the default -m/-i and told the pairs' rates."""
+    out = []
+    for tool in AUTO:
+        out += targets_of(tool, sizes)
+    return out
+
+
+def targets_of(tool, sizes):
+    name = TITLES[tool]
+    auto = [(p[0], p[1], p[2]) for p in measured(tool, sizes)]
     if len(auto) < 2:
-        return ["- `-p auto`: not measured (this kelp build refuses "
-                "`-p auto`)."]
+        return ["- %s: not measured." % name]
     out = []
     b = fit([(m, c) for m, _, c in auto])[0]
     span = "%d to %d Mb" % (auto[0][0], auto[-1][0])
-    out.append("- `-p auto` exponent of user+sys time <= 1.2 from 5 to "
+    out.append("- %s exponent of user+sys time <= 1.2 from 5 to "
                "80 Mb: %.2f over %s: %s." % (
-                   b, span, "met" if b <= 1.2 and span == "5 to 80 Mb"
+                   name, b, span, "met" if b <= 1.2 and span == "5 to 80 Mb"
                    else "met over the pairs measured" if b <= 1.2
                    else "missed"))
-    ka, la = load("kelp_auto", 40), load("last", 40)
+    ka, la = load(tool, 40), load("last", 40)
     if ka and la and ka["status"] == la["status"] == "ok":
         kw, _, km = totals(ka)
         lw, _, lm = totals(la)
         kc = ka["score"]["homology_covered"]
         lc = la["score"]["homology_covered"]
         # coverage equal within 0.01 point of the homologous bases
-        out.append("- 40 Mb wall <= LAST's (index included) at equal or "
-                   "better coverage (within 0.01 point): %.1f s against "
+        out.append("- %s, 40 Mb wall <= LAST's (index included) at equal "
+                   "or better coverage (within 0.01 point): %.1f s against "
                    "%.1f s, %.3f %% against %.3f %%: %s." % (
-                       kw, lw, kc, lc, "met" if kw <= lw and kc >= lc - 0.01
-                       else "missed"))
-        out.append("- 40 Mb peak memory <= LAST's: %.0f MiB against %.0f "
-                   "MiB: %s." % (km, lm, "met" if km <= lm else "missed"))
+                       name, kw, lw, kc, lc,
+                       "met" if kw <= lw and kc >= lc - 0.01 else "missed"))
+        out.append("- %s, 40 Mb peak memory <= LAST's: %.0f MiB against "
+                   "%.0f MiB: %s." % (name, km, lm,
+                                      "met" if km <= lm else "missed"))
     else:
-        out.append("- 40 Mb against LAST: not measured.")
+        out.append("- %s, 40 Mb against LAST: not measured." % name)
     return out
 
 
 def seed_lines(sizes):
     out = []
     for mb in sizes:
-        for tool in ("kelp", "kelp_auto"):
+        for tool in ("kelp",) + AUTO:
             rec = load(tool, mb)
             if rec and rec.get("seed_hits"):
                 got, want = rec["seed_hits"]
@@ -607,11 +624,12 @@ def report(sizes):
                "; ".join("%s: %s" % kv for kv in sorted(versions.items()))),
            "",
            "Every tool on %d threads: `kelp -d 2 -P %d Q S` (and with `-p "
-           "auto`); `lastdb -P%d` then `lastal -P%d -f BlastTab`; "
+           "auto`, and with `-p auto %s`, the pairs' own rates); `lastdb -P%d` then `lastal -P%d -f BlastTab`; "
            "`makeblastdb` then `blastn -task megablast -num_threads %d "
            "-outfmt 6` (blastn ignores `-num_threads` with `-subject`); "
            "`minimap2 -t%d -cx asm20 S Q`. Wall, user+sys and peak RSS "
-           "include the index step." % ((threads,) * 6), "",
+           "include the index step." % ((threads, threads, " ".join(RATES))
+                                       + (threads,) * 4), "",
            "Pairs (`bench/scale.py`, seed %d): the query is an ancestor of "
            "uniform random bases with %d %% interspersed repeats (%d "
            "families of %d-%d bp, copies fragments of them diverged by "
