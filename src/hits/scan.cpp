@@ -42,6 +42,7 @@
 #include "hits/handover.h"
 #include "hits/records.h"
 #include "hits/stream.h"
+#include "index/keygather.h"
 #include "index/keylist.h"
 #include "index/mirror.h"
 #include "index/seeds.h"
@@ -659,31 +660,28 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
   const int32_t off = f->diag_offset;
   const int32_t seeds = gp_seed_count;
   // ring_key[s][p % kAhead]: key of seed s at p, or kNoKey.
-  constexpr uint64_t kNoKey = UINT64_MAX;
+  constexpr uint64_t kNoKey = SeedKeyWindow::kNoKey;
   uint64_t ring_key[KELP_MAX_SEEDS][kAhead];
-  auto key_at = [&](int32_t s, int64_t p) -> uint64_t {
-    const int32_t span = gp_seed_span[s];
-    // A seed without positions reads the same empty key everywhere and
-    // would pair every position with every other: it marks no hit.
-    if (span <= 0 || p + span > L2) return kNoKey;
-    uint32_t key;
-    if (!seed_key(s, seeded2 + p, &key)) return kNoKey;
-    if constexpr (M) key = mirror_key(st->mirror[s], key);
-    return key;
+  SeedKeyWindow keys(seeded2, L2, begin);
+  auto keys_at = [&](int64_t x) {
+    const int64_t at = x % kAhead;
+    keys.next([&](int32_t s, uint64_t key) {
+      if constexpr (M)
+        if (key != kNoKey) key = mirror_key(st->mirror[s], (uint32_t)key);
+      ring_key[s][at] = key;
+    });
   };
-  for (int32_t s = 0; s < seeds; ++s)
-    for (int32_t k = 0; k < kAhead - 1; ++k)
-      ring_key[s][((int64_t)begin + k) % kAhead] = key_at(s, (int64_t)begin + k);
+  for (int32_t k = 0; k < kAhead - 1; ++k) keys_at((int64_t)begin + k);
   for (int32_t p = begin; p < L2; ++p) {
     f->scan_pos = p;
+    // Seven positions ahead: the keys, and the bits of their groups.
+    keys_at((int64_t)p + 7);
     for (int32_t s = 0; s < seeds; ++s) {
       const int32_t span = gp_seed_span[s];
       const int32_t* const first = st->first[s];
       const int32_t* const list = st->listcompress[s];
       const int32_t sh = st->shift[s];
-      // Seven positions ahead: the key, and the bit of its group.
-      const uint64_t k7 = key_at(s, (int64_t)p + 7);
-      ring_key[s][(p + 7) % kAhead] = k7;
+      const uint64_t k7 = ring_key[s][(p + 7) % kAhead];
       // Three ahead: a key of an empty group is dropped (it has no
       // occurrence), any other has its entry in `first` fetched. Keys the
       // ring started with skip the bit: they find their groups empty.

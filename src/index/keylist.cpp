@@ -24,6 +24,7 @@
 
 #include "core/fail.h"
 #include "core/feature.h"
+#include "index/keygather.h"
 #include "index/radix.h"
 #include "index/seeds.h"
 
@@ -99,53 +100,6 @@ int64_t trim_limit(const int64_t h[32], size_t N) {
 
 }  // namespace
 
-namespace {
-
-// Gathers the key of a start from a rolling window of 2-bit letter values
-// (the last letter in the lowest bits): the care bits of the window form
-// a few runs, each copied into place with a shift and a mask. Cheaper than
-// re-reading the span letter by letter for every start.
-struct KeyGather {
-  int32_t span = 0;
-  bool windowed = false;  // span 1 to 32: the window holds a whole span
-  uint64_t care = 0;  // the care bits of the window
-  int32_t runs = 0;
-  uint8_t from[64], to[64];
-  uint64_t mask[64];
-};
-
-KeyGather key_gather(int s) {
-  KeyGather g;
-  g.span = gp_seed_span[s];
-  g.windowed = g.span >= 1 && g.span <= 32;
-  if (!g.windowed) return g;
-  uint64_t bits = 0;
-  for (int32_t j = 0; j < g.span; ++j) {
-    const int at = 2 * (g.span - 1 - j);
-    if (gp_motif[s][j] == '#') bits |= (uint64_t)3 << at;
-    else if (gp_motif[s][j] == '@') bits |= (uint64_t)1 << at;
-  }
-  g.care = bits;
-  int dst = 0;
-  for (int b = 0; b < 64;) {
-    if (!((bits >> b) & 1)) {
-      ++b;
-      continue;
-    }
-    int e = b;
-    while (e < 64 && ((bits >> e) & 1)) ++e;
-    g.from[g.runs] = (uint8_t)b;
-    g.to[g.runs] = (uint8_t)dst;
-    g.mask[g.runs] = (e - b == 64 ? ~(uint64_t)0 : ((uint64_t)1 << (e - b)) - 1);
-    g.runs += 1;
-    dst += e - b;
-    b = e;
-  }
-  return g;
-}
-
-}  // namespace
-
 bool gv_key_pext = true;
 
 namespace {
@@ -206,9 +160,7 @@ void for_each_key(const uint8_t* seeded, int32_t L, int s, const KeyGather& g, c
     }
     w = (w << 2) | (uint64_t)nucleotide_value[c];
     if (++run < span) continue;
-    uint64_t key = 0;
-    for (int32_t r = 0; r < g.runs; ++r) key |= ((w >> g.from[r]) & g.mask[r]) << g.to[r];
-    f(p - span + 1, (uint32_t)key);
+    f(p - span + 1, gather_key(g, w));
   }
 }
 
