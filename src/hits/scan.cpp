@@ -646,6 +646,8 @@ inline void prefetch_slots(const ScanState* st, int32_t off, int32_t e, int32_t 
 // occurrence list, the diagonal slots of its first occurrences) is on its
 // way before it is used.
 constexpr int32_t kAhead = 8;  // ring of keys: positions p .. p + 7
+constexpr int32_t kFirstAhead = 6;
+constexpr int32_t kListAhead = 3;
 
 // Scans positions begin ... L2 - 1; after each position's hits,
 // after_position(p) may hand chains over, and ends the scan when false.
@@ -674,27 +676,27 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
   for (int32_t k = 0; k < kAhead - 1; ++k) keys_at((int64_t)begin + k);
   for (int32_t p = begin; p < L2; ++p) {
     f->scan_pos = p;
-    // Seven positions ahead: the keys, and the bits of their groups.
-    keys_at((int64_t)p + 7);
+    // kAhead - 1 positions ahead: the keys, and the bits of their groups.
+    keys_at((int64_t)p + kAhead - 1);
     for (int32_t s = 0; s < seeds; ++s) {
       const int32_t span = gp_seed_span[s];
       const int32_t* const first = st->first[s];
       const int32_t* const list = st->listcompress[s];
       const int32_t sh = st->shift[s];
-      const uint64_t k7 = ring_key[s][(p + 7) % kAhead];
-      // Three ahead: a key of an empty group is dropped (it has no
+      const uint64_t kn = ring_key[s][(p + kAhead - 1) % kAhead];
+      // kFirstAhead: a key of an empty group is dropped (it has no
       // occurrence), any other has its entry in `first` fetched. Keys the
       // ring started with skip the bit: they find their groups empty.
-      uint64_t& k3 = ring_key[s][(p + 3) % kAhead];
+      uint64_t& kf = ring_key[s][(p + kFirstAhead) % kAhead];
       if (const uint64_t* const occupied = st->occupied[s]) {
-        if (k7 != kNoKey) __builtin_prefetch(&occupied[(k7 >> sh) >> 6]);
-        if (k3 != kNoKey && !group_occupied(occupied, (uint32_t)(k3 >> sh))) k3 = kNoKey;
+        if (kn != kNoKey) __builtin_prefetch(&occupied[(kn >> sh) >> 6]);
+        if (kf != kNoKey && !group_occupied(occupied, (uint32_t)(kf >> sh))) kf = kNoKey;
       }
-      if (k3 != kNoKey) __builtin_prefetch(&first[k3 >> sh]);
-      // Two ahead: the start of the occurrence list (mirrored: its end).
-      const uint64_t k2 = ring_key[s][(p + 2) % kAhead];
-      if (k2 != kNoKey && first[k2 >> sh] < first[(k2 >> sh) + 1])
-        __builtin_prefetch(&list[M ? first[(k2 >> sh) + 1] - 1 : first[k2 >> sh]]);
+      if (kf != kNoKey) __builtin_prefetch(&first[kf >> sh]);
+      // kListAhead: the start of the occurrence list (mirrored: its end).
+      const uint64_t kl = ring_key[s][(p + kListAhead) % kAhead];
+      if (kl != kNoKey && first[kl >> sh] < first[(kl >> sh) + 1])
+        __builtin_prefetch(&list[M ? first[(kl >> sh) + 1] - 1 : first[kl >> sh]]);
       // One ahead: the slots of the first occurrences.
       const uint64_t k1 = ring_key[s][(p + 1) % kAhead];
       const int32_t back = L1 + span;

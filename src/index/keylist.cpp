@@ -339,7 +339,7 @@ uint32_t build_dense(const uint8_t* letters, int32_t L, int s, int32_t** first_o
                      int32_t** list_out, int64_t* total_out) {
   const size_t N = (size_t)1 << gp_seed_weight[s];
   int32_t* first =
-      static_cast<int32_t*>(xmalloc((N + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
+      static_cast<int32_t*>(xmalloc_random_access((N + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
   Partition pt;
   partition(letters, L, s, &pt);
   int64_t total = 0;
@@ -422,7 +422,7 @@ uint32_t build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift,
   const int32_t weight = gp_seed_weight[s];
   const size_t groups = (size_t)1 << (weight - shift);
   int32_t* first =
-      static_cast<int32_t*>(xmalloc((groups + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
+      static_cast<int32_t*>(xmalloc_random_access((groups + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
   Partition pt;
   partition(letters, L, s, &pt);
   sort_buckets(&pt);
