@@ -70,12 +70,7 @@ struct ScanState {
   int32_t stale_margin = 0;  // G of the comment above kRangeMin
   int32_t* diag_used = nullptr;  // last_chunk_diag_used (Assemble only)
   int32_t diag_used_count = 0;
-  int32_t* first[KELP_MAX_SEEDS] = {};
-  int32_t* listcompress[KELP_MAX_SEEDS] = {};
-  // Heavy seeds: the key bits below the groups of `first` (index/keylist).
-  KeyLow* low[KELP_MAX_SEEDS] = {};
-  int32_t shift[KELP_MAX_SEEDS] = {};
-  uint64_t* occupied[KELP_MAX_SEEDS] = {};  // null: every group may hold keys
+  SeedIndex index[KELP_MAX_SEEDS];  // of every seed (index/keylist)
   // Reverse strand reading the forward chunk's index (SharedKeyIndex): the
   // key map of every seed, else null.
   const KeyMirror* mirror = nullptr;
@@ -151,22 +146,6 @@ void release_store(ScanState* st) {
   st->compact.Release();
 }
 
-// The index of every seed of the table, in table order, built on
-// `threads` threads.
-void build_key_index(const uint8_t* seq1, int32_t L1, int32_t threads, int32_t** first,
-                     int32_t** listcompress, KeyLow** low, int32_t* shift, uint64_t** occupied,
-                     Feature* f) {
-  SeedIndex idx[KELP_MAX_SEEDS];
-  CreateSeedIndexes(seq1, L1, threads, idx, f);
-  for (int32_t s = 0; s < gp_seed_count; ++s) {
-    first[s] = idx[s].first;
-    listcompress[s] = idx[s].list;
-    low[s] = idx[s].low;
-    shift[s] = idx[s].shift;
-    occupied[s] = idx[s].occupied;
-  }
-}
-
 }  // namespace
 
 // The forward chunk's index, for both strands of the chunk. The mutex
@@ -179,11 +158,7 @@ struct SharedKeyIndex {
   std::mutex m;
   std::condition_variable cv;
   bool building = false, built = false;
-  int32_t* first[KELP_MAX_SEEDS] = {};
-  int32_t* listcompress[KELP_MAX_SEEDS] = {};
-  KeyLow* low[KELP_MAX_SEEDS] = {};
-  int32_t shift[KELP_MAX_SEEDS] = {};
-  uint64_t* occupied[KELP_MAX_SEEDS] = {};
+  SeedIndex index[KELP_MAX_SEEDS];
   uint64_t removed = 0;  // keys trimmed, the same for either strand
   std::vector<KeyMirror> mirror;
 };
@@ -198,18 +173,7 @@ SharedKeyIndex* NewSharedKeyIndex(const uint8_t* letters, int32_t L, int32_t use
   return x;
 }
 
-static void free_shared_arrays(SharedKeyIndex* x) {
-  for (int32_t s = 0; s < gp_seed_count; ++s) {
-    std::free(x->listcompress[s]);
-    std::free(x->low[s]);
-    std::free(x->first[s]);
-    std::free(x->occupied[s]);
-    x->listcompress[s] = nullptr;
-    x->low[s] = nullptr;
-    x->first[s] = nullptr;
-    x->occupied[s] = nullptr;
-  }
-}
+static void free_shared_arrays(SharedKeyIndex* x) { FreeSeedIndexes(x->index); }
 
 void DeleteSharedKeyIndex(SharedKeyIndex* x) {
   if (!x) return;
@@ -230,21 +194,15 @@ void share_key_index(SharedKeyIndex* x, ScanState* st, Feature* f) {
     Feature counts;
     // The other strand waits for this index: its share of the threads
     // builds it too.
-    build_key_index(x->letters, x->L, std::min(gp_threads, 2 * gp_scan_ranges), x->first,
-                    x->listcompress, x->low, x->shift, x->occupied, &counts);
+    CreateSeedIndexes(x->letters, x->L, std::min(gp_threads, 2 * gp_scan_ranges), x->index,
+                      &counts);
     lock.lock();
     x->removed = counts.keys_removed;
     x->built = true;
     x->cv.notify_all();
   }
   x->cv.wait(lock, [x] { return x->built; });
-  for (int32_t s = 0; s < gp_seed_count; ++s) {
-    st->first[s] = x->first[s];
-    st->listcompress[s] = x->listcompress[s];
-    st->low[s] = x->low[s];
-    st->shift[s] = x->shift[s];
-    st->occupied[s] = x->occupied[s];
-  }
+  std::copy(x->index, x->index + gp_seed_count, st->index);
   f->keys_removed += x->removed;
   if (f->strand == 1) st->mirror = x->mirror.data();
 }
@@ -274,8 +232,7 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
     } else {
       // The range threads of this scan are idle until it starts: the seeds
       // are indexed on as many.
-      build_key_index(seq1, L1, gp_scan_ranges, st->first, st->listcompress, st->low, st->shift,
-                      st->occupied, f);
+      CreateSeedIndexes(seq1, L1, gp_scan_ranges, st->index, f);
     }
   }
   const int64_t need = (int64_t)L1 + gp_rho + gp_delta + 16388 + 1;
@@ -311,12 +268,7 @@ void end_scan(Feature* f) {
     std::lock_guard<std::mutex> guard(x->m);
     if (--x->users == 0) free_shared_arrays(x);
   } else {
-    for (int32_t s = 0; s < gp_seed_count; ++s) {
-      std::free(st->listcompress[s]);
-      std::free(st->low[s]);
-      std::free(st->first[s]);
-      std::free(st->occupied[s]);
-    }
+    FreeSeedIndexes(st->index);
   }
   delete st;
   f->scan_state = nullptr;
@@ -680,15 +632,16 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
     keys_at((int64_t)p + kAhead - 1);
     for (int32_t s = 0; s < seeds; ++s) {
       const int32_t span = gp_seed_span[s];
-      const int32_t* const first = st->first[s];
-      const int32_t* const list = st->listcompress[s];
-      const int32_t sh = st->shift[s];
+      const SeedIndex& index = st->index[s];
+      const int32_t* const first = index.first;
+      const int32_t* const list = index.list;
+      const int32_t sh = index.shift;
       const uint64_t kn = ring_key[s][(p + kAhead - 1) % kAhead];
       // kFirstAhead: a key of an empty group is dropped (it has no
       // occurrence), any other has its entry in `first` fetched. Keys the
       // ring started with skip the bit: they find their groups empty.
       uint64_t& kf = ring_key[s][(p + kFirstAhead) % kAhead];
-      if (const uint64_t* const occupied = st->occupied[s]) {
+      if (const uint64_t* const occupied = index.occupied) {
         if (kn != kNoKey) __builtin_prefetch(&occupied[(kn >> sh) >> 6]);
         if (kf != kNoKey && !group_occupied(occupied, (uint32_t)(kf >> sh))) kf = kNoKey;
       }
@@ -715,7 +668,7 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
       if (k0 == kNoKey) continue;
       const int32_t e = p + span;
       int32_t begin, end;
-      key_occurrences(first, st->low[s], sh, (uint32_t)k0, &begin, &end);
+      key_occurrences(first, index.low, sh, (uint32_t)k0, &begin, &end);
       if constexpr (M) {
         for (int32_t b = end - 1; b >= begin; --b) {
           if (b - kPrefetch >= begin) prefetch_slots<D>(st, off, e, back - list[b - kPrefetch]);
@@ -882,11 +835,12 @@ void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
       if (st->mirror) key = mirror_key(st->mirror[s], key);
       const int32_t e = (int32_t)p + span;
       int32_t begin, end;
-      key_occurrences(st->first[s], st->low[s], st->shift[s], key, &begin, &end);
+      const SeedIndex& index = st->index[s];
+      key_occurrences(index.first, index.low, index.shift, key, &begin, &end);
       for (int32_t b = begin; b < end; ++b) {
         // In increasing q, as the scan takes them (mirrored: from the last).
-        const int32_t q = st->mirror ? st->L1 + span - st->listcompress[s][end - 1 - (b - begin)]
-                                     : st->listcompress[s][b];
+        const int32_t q = st->mirror ? st->L1 + span - index.list[end - 1 - (b - begin)]
+                                     : index.list[b];
         if (V == Variant::kSelfReverse && !(q < st->L1 - e)) break;
         if (V == Variant::kSelfForward && !((int64_t)q < (int64_t)e - gp_tandems)) break;
         slots->push_back((uint64_t)(off + e - q) & st->mask);
@@ -1081,13 +1035,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     rs.stale_margin = st->stale_margin;
     rs.compact_store = st->compact_store;
     rs.probe_lift = st->probe_lift;
-    for (int32_t s = 0; s < gp_seed_count; ++s) {
-      rs.first[s] = st->first[s];
-      rs.listcompress[s] = st->listcompress[s];
-      rs.low[s] = st->low[s];
-      rs.shift[s] = st->shift[s];
-      rs.occupied[s] = st->occupied[s];
-    }
+    std::copy(st->index, st->index + gp_seed_count, rs.index);
     rs.mirror = st->mirror;
     if (j == 0) {
       r->borrowed = true;

@@ -66,12 +66,13 @@ void SeedKeyWindow::next(const Out& out) {
   const int32_t widest = widest_;
   const bool fits = widest > 0 && x + widest <= L_;
   uint64_t window = window_, bad = bad_;
-  for (int64_t read = read_; fits && read < x + widest; ++read) {
+  int64_t read = read_;
+  for (; fits && read < x + widest; ++read) {
     const uint8_t c = letters_[read];
     bad = (bad << 1) | (uint64_t)(not_indexable[c] != 0);
     window = (window << 2) | (uint64_t)(nucleotide_value[c] & 3);
-    read_ = read + 1;
   }
+  read_ = read;
   window_ = window;
   bad_ = bad;
   for (int32_t s = 0; s < seeds_; ++s) {

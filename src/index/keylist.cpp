@@ -632,3 +632,13 @@ void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedI
   for (int32_t s = 0; s < seeds; ++s)
     if (f) f->keys_removed += removed[(size_t)s];
 }
+
+void FreeSeedIndexes(SeedIndex* index) {
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    std::free(index[s].first);
+    std::free(index[s].list);
+    std::free(index[s].low);
+    std::free(index[s].occupied);
+    index[s] = SeedIndex();
+  }
+}

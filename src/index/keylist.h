@@ -61,6 +61,8 @@ inline bool group_occupied(const uint64_t* occupied, uint32_t group) {
 }
 void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedIndex* out,
                        Feature* f);
+// Frees the arrays of every seed's index and leaves each empty.
+void FreeSeedIndexes(SeedIndex* index);
 // The occurrences of `key` in an index of either form (low null: dense).
 inline void key_occurrences(const int32_t* first, const KeyLow* low, int32_t shift, uint32_t key,
                             int32_t* begin, int32_t* end) {

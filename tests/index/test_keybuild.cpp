@@ -93,15 +93,6 @@ Occurrences read_back(const SeedIndex& idx, int s) {
   return got;
 }
 
-void free_index(SeedIndex* idx, int32_t seeds) {
-  for (int32_t s = 0; s < seeds; ++s) {
-    std::free(idx[s].first);
-    std::free(idx[s].list);
-    std::free(idx[s].low);
-    std::free(idx[s].occupied);
-  }
-}
-
 // Random letters with a unit repeated often enough for trimming to find
 // it, runs of N, ambiguity codes and stretches of two bases.
 std::string planted_letters(size_t n, unsigned seed) {
@@ -163,7 +154,7 @@ TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
       }
     }
     EXPECT_EQ(f.keys_removed, removed_all);
-    free_index(idx, gp_seed_count);
+    FreeSeedIndexes(idx);
   }
 }
 
@@ -182,7 +173,7 @@ TEST_F(KeyBuildTest, StretchesUpToTheSpan) {
       EXPECT_EQ(read_back(idx[s], s), model(x, s, &removed)) << gp_motif[s] << " n " << n;
     }
     EXPECT_EQ(f.keys_removed, 0u);
-    free_index(idx, gp_seed_count);
+    FreeSeedIndexes(idx);
   }
 }
 
@@ -218,9 +209,9 @@ TEST_F(KeyBuildTest, ThreadsGiveTheSameIndexes) {
                   std::vector<KeyLow>(one[s].low, one[s].low + total));
       }
     }
-    free_index(many, gp_seed_count);
+    FreeSeedIndexes(many);
   }
-  free_index(one, gp_seed_count);
+  FreeSeedIndexes(one);
 }
 
 }  // namespace
