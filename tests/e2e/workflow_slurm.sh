@@ -23,9 +23,15 @@ cluster=$PWD/cluster
 mkdir -p "$cluster"/{munge,state,spool,log}
 chmod 700 "$cluster/munge"
 pids=()
+# Cancels only the jobs this test submitted, and only on its own cluster:
+# nothing is cancelled before its configuration exists, so a user's jobs on
+# a real cluster are never touched.
 stop_cluster() {
-  local pid i
-  scancel --quiet --user "$USER" 2>/dev/null
+  local pid i ids
+  if [ -s "$cluster/slurm.conf" ] && [ -f "$_lib_tmp/.lib/err" ]; then
+    ids=$(sed -n 's/.*has been submitted with SLURM jobid \([0-9][0-9]*\).*/\1/p' "$_lib_tmp/.lib/err")
+    [ -n "$ids" ] && SLURM_CONF=$cluster/slurm.conf scancel --quiet $ids 2>/dev/null
+  fi
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for i in $(seq 50); do
     local alive=0

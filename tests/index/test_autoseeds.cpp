@@ -1,4 +1,5 @@
 // -p auto: the seeds chosen from the search space.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "index/autoseeds.h"
 #include "index/autoseeds_sets.h"
 #include "index_fixture.h"
+#include "../case_name.h"
 
 namespace {
 
@@ -72,7 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SpaceCase{80000000, 80000000, 25, 8},
                       SpaceCase{80000000, 80000000, 10, 0},  // near genomes need fewer seeds
                       SpaceCase{1000000, 3000000000, 30, 8},  // a contig against a genome
-                      SpaceCase{3000000000, 3000000000, 99, 100}));  // rates past the grid
+                      SpaceCase{3000000000, 3000000000, 99, 100}),  // rates past the grid
+    [](const auto& info) {
+      const SpaceCase& c = info.param;
+      char t[96];
+      std::snprintf(t, sizeof t, "q%lld_s%lld_m%d_i%d", (long long)c.query, (long long)c.subject,
+                    c.mutations, c.indels);
+      return CaseName(info.index, t);
+    });
 
 // The stored sets are what the option promises: spaced seeds of their key
 // size, each within the weight -p accepts, each reading the same from both

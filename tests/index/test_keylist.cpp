@@ -1,5 +1,6 @@
 // Key index: occurrences, exclusion of low-complexity words, trimming,
 // layout of the compressed arrays.
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -9,6 +10,7 @@
 #include "core/feature.h"
 #include "index/keylist.h"
 #include "index_fixture.h"
+#include "../case_name.h"
 
 namespace {
 
@@ -177,7 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExclusionCase{"###-#@-##@##", "ACAACAGCAACA", false},
         ExclusionCase{"###-#@-##@##", "ACGTACGTACGT", true},
         ExclusionCase{"###--#-#--#-###", "GTTCCGATCCGATGT", false},  // G, T at care places
-        ExclusionCase{"###--#-#--#-###", "GTACCGACCGTTGGG", true}));
+        ExclusionCase{"###--#-#--#-###", "GTACCGACCGTTGGG", true}),
+    [](const auto& info) {
+      return CaseName(info.index, std::string(info.param.pattern) + "_" + info.param.word);
+    });
 
 // Seed "##" (16 keys) over AAAA followed by nine C: key AA is seen 3 times
 // (class 1), AC once (class 0), CC 8 times (class 3), the 13 others never
@@ -217,7 +222,12 @@ TEST_P(Trimming, SparseIndexTrimsTheSameKeys) {
 INSTANTIATE_TEST_SUITE_P(Cases, Trimming,
                          ::testing::Values(TrimCase{0.0, 0, 12}, TrimCase{0.1, 0, 12},
                                            TrimCase{0.25, 0, 12}, TrimCase{0.4, 1, 4},
-                                           TrimCase{0.6, 2, 1}, TrimCase{1e100, 2, 1}));
+                                           TrimCase{0.6, 2, 1}, TrimCase{1e100, 2, 1}),
+                         [](const auto& info) {
+                           char t[32];
+                           std::snprintf(t, sizeof t, "trim%g", info.param.trim);
+                           return CaseName(info.index, t);
+                         });
 
 // With 18 bits the default trim allows fewer than one key (R = 0.51): a
 // sequence made of one repeated unit keeps all its keys.

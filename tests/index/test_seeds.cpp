@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "index_fixture.h"
+#include "../case_name.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Spans 3, 2, 2, 1: the exchanges put the second 2 before the first.
         PatternCase{"###,#@,@#,#", {{"#", 2, 1}, {"@#", 3, 2}, {"#@", 3, 2}, {"###", 6, 3}}, 1},
         // Weight limit: 14 '#' are 28 bits.
-        PatternCase{"##############", {{"##############", 28, 14}}, 14}));
+        PatternCase{"##############", {{"##############", 28, 14}}, 14}),
+    [](const auto& info) { return CaseName(info.index, info.param.argument); });
 
 TEST_F(SeedTableTest, SecondPatternOptionReplacesTheFirst) {
   ParsePatternOption("-p", "#,##,###");
@@ -100,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 29 bits would need an index of 2^29 keys.
         RefusedCase{"-p", "#,##############@",
                     " pattern \"#,##############@\" has a seed of weight 29 bits: "
-                    "\"##############@\", at most 28 bits are allowed"}));
+                    "\"##############@\", at most 28 bits are allowed"}),
+    [](const auto& info) {
+      const RefusedCase& c = info.param;
+      return CaseName(info.index, std::string(c.option) + "_" + (c.argument ? c.argument : "missing"));
+    });
 
 // The key reads '#' as two bits and '@' as the purine/pyrimidine bit, first
 // position most significant, and skips jokers.

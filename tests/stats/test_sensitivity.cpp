@@ -1,5 +1,6 @@
 // Seed sensitivity model: rho and delta from the mutation, indel and
 // tolerance rates and the weight of the first seed.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "stats/sensitivity.h"
+#include "../case_name.h"
 
 namespace {
 
@@ -40,7 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{0, 8, 5, 6, 4, 1},
                       // No indel: the walk never moves.
                       ModelCase{25, 0, 5, 18, 135, 0},
-                      ModelCase{0, 0, 5, 18, 10, 0}));
+                      ModelCase{0, 0, 5, 18, 10, 0}),
+    [](const auto& info) {
+      const ModelCase& c = info.param;
+      char t[64];
+      std::snprintf(t, sizeof t, "m%d_i%d_a%d_w%d", c.mutations, c.indels, c.alpha, c.weight);
+      return CaseName(info.index, t);
+    });
 
 // With these rates the 95% quantile of the waiting time lies near 1e18
 // positions: the tolerance stops at its bound, with a warning.
