@@ -45,6 +45,8 @@ for form in 2 3 4 5; do
   setup "f$form" "$form"
   smk "f$form" --configfile config.yaml
   expect_status 0
+  # No -O in the options: the workflow gives the shards the largest.
+  expect_stderr_has "large_pair: -O 2147483647 added to the options of the shards"
   "$KELP" -d "$form" "$q" "$s" </dev/null >single 2>/dev/null
   gathered=$(ls f$form/results/large/query_vs_subject.* 2>/dev/null)
   cmp -s "$gathered" single || _lib_problems+=("gathered ${gathered:-file missing} differs")
@@ -103,22 +105,27 @@ reran=$(grep -c '^rule shard:' .lib/err)
 cmp -s fail/results/large/query_vs_subject.blast.tsv single || _lib_problems+=("gathered differs")
 end_case
 
-begin_case "a shard at the -O limit: the gather refuses"
-setup limit 3 "-O 3"
-smk limit --configfile config.yaml
-[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
-expect_stderr_has "Error in rule gather:"
-expect_stderr_has "reached the -O limit of 3 alignments"
-expect_stderr_has "give a larger -O in options (-O 2147483647)"
-[ -e limit/results/large/query_vs_subject.light.tsv ] && _lib_problems+=("a gathered file exists")
-end_case
+# Shards add up to one run only with -O at its largest: a smaller one,
+# short or long form, is refused before any shard runs.
+for limit in "-O 3" "--nbO 1000000" "-O 2147483646"; do
+  begin_case "large pair with $limit: refused before any job"
+  setup limit 3 "$limit"
+  smk limit --configfile config.yaml
+  [ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
+  expect_stderr_has "large_pair: with -O ${limit#* } a shard may reach the limit where one run"
+  expect_stderr_has "give -O 2147483647, or leave -O out and the workflow sets it"
+  grep -q '^rule shard:' .lib/err && _lib_problems+=("a shard ran")
+  [ -e limit/results ] && _lib_problems+=("results were made")
+  end_case
+done
 
-begin_case "new options rerun the shards: the larger -O gathers the one run"
+begin_case "with -O 2147483647 the shards gather the one run"
 sed -i 's/^options: .*/options: "-O 2147483647"/' limit/config.yaml
 smk limit --configfile config.yaml
 expect_status 0
 reran=$(grep -c '^rule shard:' .lib/err)
-[ "$reran" = 4 ] || _lib_problems+=("$reran shards run again, expected 4")
+[ "$reran" = 4 ] || _lib_problems+=("$reran shards run, expected 4")
+grep -qF "added to the options" .lib/err && _lib_problems+=("a note for an -O given")
 "$KELP" -d 3 -O 2147483647 "$q" "$s" </dev/null >single 2>/dev/null
 cmp -s limit/results/large/query_vs_subject.light.tsv single || _lib_problems+=("gathered differs")
 end_case

@@ -152,6 +152,26 @@ def check_shardable(words, form):
         raise ConfigError("large_pair: form -d %d cannot be put together from shards" % form)
 
 
+def shard_options(words):
+    """The options of the shards and a note for the user, or None. A range
+    run that reaches the -O limit raises its threshold on its own chunks, so
+    shards add up to one run only with -O at its largest: the workflow sets
+    it when the options leave -O out, and refuses a smaller one before any
+    shard runs, rather than after all of them at the gather."""
+    given = option_value(words, ("-O", "--nbO"), None)
+    if given is None:
+        return words + ["-O", str(LIMIT_MAX)], (
+            "large_pair: -O %d added to the options of the shards, so that they add up to one "
+            "run over the pair; compare with a single run made with it" % LIMIT_MAX)
+    limit = leading_int(given, 0)
+    if limit != LIMIT_MAX:
+        raise ConfigError(
+            "large_pair: with -O %s a shard may reach the limit where one run over the pair "
+            "would not (or the reverse), so shards do not add up to one run; give -O %d, or "
+            "leave -O out and the workflow sets it" % (given, LIMIT_MAX))
+    return words, None
+
+
 DEFAULT_SEEDS = "###-#@-##@##,###--#-#--#-###"
 # -p auto: the default seeds up to this many letter pairs; above, at most
 # eight seeds of at most 28 bits.
