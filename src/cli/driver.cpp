@@ -28,6 +28,7 @@
 #include "report/best.h"
 #include "report/output.h"
 #include "report/sort.h"
+#include "report/thresholds.h"
 #include "report/unique.h"
 #include "seq/fasta.h"
 #include "seq/prepare.h"
@@ -68,6 +69,7 @@ void StrandWorker(Feature* ctx) {
   if (ctx->ma_head) filter_MA_list(ctx, ctx->query, s2.data, s2.chunkstart);
   if (gp_unique && ctx->ma_head)
     ctx->aligns_contained += cull_contained_MA(ctx, ctx->query, s2.data, s2.chunkstart);
+  if ((gp_min_identity > 0 || gp_min_length > 0) && ctx->ma_head) filter_identity_length_MA(ctx);
   ProgressStep(4);
   ProgressStep(5);
   if (ctx->ma_head) sort_strand_MA(ctx);

@@ -122,7 +122,9 @@ void write_usage(FILE* f) {
   std::fputs(blank, f);
   std::fprintf(f, "      -O <int> limit number of Output alignments (default %ld)\n", (long)gp_nbO);
   std::fputs("      -u       keep Unique alignments: drop those inside a better one\n"
-             "      -B <str> keep the Best placement of each region : query or both (query and subject)\n",
+             "      -B <str> keep the Best placement of each region : query or both (query and subject)\n"
+             "      --min-identity <real> drop alignments below this % of matches among their columns\n"
+             "      --min-length <int> drop alignments of fewer columns\n",
              f);
   if (gp_nbs_first != 0)
     std::fprintf(f, "      -S <int> Select sequence from the first multi-fasta file (default %ld-%ld)\n",
@@ -417,7 +419,7 @@ enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
   Alpha, Indels, Quiet, GappedStats, Unique, Best, Ids, Threads,
-  MaskRepeats, Preset
+  MaskRepeats, Preset, MinIdentity, MinLength
 };
 
 struct OptionName {
@@ -461,6 +463,9 @@ const OptionName kOptions[] = {
     {"-P", "--threads", Opt::Threads},
     {"-R", "--mask-repeats", Opt::MaskRepeats},
     {"-x", "--preset", Opt::Preset},
+    // Long forms only: the short letters are spent.
+    {"--min-identity", "--min-identity", Opt::MinIdentity},
+    {"--min-length", "--min-length", Opt::MinLength},
 };
 
 const OptionName* find_option(const char* arg) {
@@ -546,6 +551,8 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Threads: ReadIntArgument(argc, argv, i, &gp_threads, 1, 256); break;
     case Opt::MaskRepeats: gp_mask_repeats = 1; break;
     case Opt::Preset: ApplyPreset(argc, argv, i); break;
+    case Opt::MinIdentity: ReadRealArgument(argc, argv, i, &gp_min_identity, 0.0, 100.0); break;
+    case Opt::MinLength: ReadIntArgument(argc, argv, i, &gp_min_length, 0, 2147483647); break;
   }
 }
 

@@ -66,6 +66,9 @@ void print_pair(int pair) {
   print_counter("# align. linked   ", F.aligns_linked, R.aligns_linked);
   print_counter("# align. postpros ", F.aligns_postprocessed, R.aligns_postprocessed);
   if (gp_unique) print_counter("# align. contained", F.aligns_contained, R.aligns_contained);
+  if (gp_min_identity > 0)
+    print_counter("# align. low ident", F.aligns_low_identity, R.aligns_low_identity);
+  if (gp_min_length > 0) print_counter("# align. too short", F.aligns_too_short, R.aligns_too_short);
   if (gp_best) print_counter("# align. not best ", F.aligns_not_best, R.aligns_not_best);
   std::fputs("  ----\n", stderr);
   const double all = (double)F.ticks_index + F.ticks_scan + F.ticks_align + F.ticks_post +

@@ -60,6 +60,8 @@ int32_t gp_unique = 0;
 int32_t gp_seeds_auto = 0;
 int32_t gp_ids = 0;
 int32_t gp_best = 0;
+double gp_min_identity = 0.0;
+int32_t gp_min_length = 0;
 int32_t gp_mask_repeats = 0;
 
 char* gp_motif[KELP_MAX_SEEDS];

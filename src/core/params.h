@@ -57,6 +57,10 @@ extern int32_t gp_gapped_stats;  // -g: lambda and K estimated for gapped alignm
 extern int32_t gp_unique;        // -u: alignments contained in a better one dropped
 extern int32_t gp_ids;           // -N: every form names sequences by their identifier
 extern int32_t gp_best;          // -B: 0 off, 1 one placement per query region, 2 per query and subject region
+// --min-identity, --min-length: alignments below either dropped after -u
+// (0: no filter).
+extern double gp_min_identity;   // percent of matches among alignment columns
+extern int32_t gp_min_length;    // alignment columns
 extern int32_t gp_mask_repeats;  // -R: tandem repeats start no seed
 // How query chunks meet the subject: 0 by the cost rule of the hit stream,
 // 1 always by a full scan, 2 by their seed hits wherever possible. Only the

@@ -25,6 +25,14 @@ while read -r opt; do
 done <options
 end_case
 
+sed -n 's/^      \(--[a-z-]*\) .*/\1/p' .lib/err >long_options
+begin_case "every long-only option of the usage screen"
+[ -s long_options ] || _lib_problems+=("no long-only option read from the usage screen")
+while read -r opt; do
+  grep -q "^\.BR $(printf '%s' "$opt" | sed 's/-/\\\\-/g') " "$page" || _lib_problems+=("$opt")
+done <long_options
+end_case
+
 # The forms are the numbered lines between "-d" and "-r" on the screen.
 sed -n '/^      -d /,/^      -r /s/^ *\(-d <int> *\)\{0,1\}\([0-9]\) : .*/\2/p' .lib/err >forms
 begin_case "every output form of the usage screen"
