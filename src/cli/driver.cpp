@@ -396,24 +396,20 @@ static void chaining_tolerances() {
   initialise_deltashift();
 }
 
-// Letters of the query chunks -S selects (0 when it names none: the chunk
-// selection reports that later).
-static int64_t selected_query_letters() {
-  const SeqData& q = gv_seq[0];
-  int32_t first = 1, last = q.nbchunks;
-  if (gp_nbs != 0) first = last = gp_nbs;
-  else if (gp_nbs_first != 0) first = gp_nbs_first, last = gp_nbs_last;
-  int64_t letters = 0;
-  for (int32_t c = first; c <= last && c <= q.nbchunks; ++c) letters += q.chunksize[c - 1];
-  return letters;
+// Letters that count in the search space: those a seed can key, over the
+// whole file whatever -S selects, so that range runs choose the seeds of
+// the one run; read after masking, which turns masked letters into N.
+static int64_t search_letters(const SeqData& s) {
+  if (!gp_lowercase && !gp_mask_repeats)
+    return s.basecount[0] + s.basecount[1] + s.basecount[2] + s.basecount[3];
+  return IndexableLetters(SeedLetters(s.data), s.size);
 }
 
 // -p auto takes its seeds here; without it, a run of the default seeds far
 // above the bound is told once what -p auto would save.
 static void fit_seeds() {
-  const int64_t query = selected_query_letters();
-  const AutoSeedChoice choice =
-      ChooseAutoSeeds(query, gv_seq[1].size, gp_mutations, gp_indels);
+  const AutoSeedChoice choice = ChooseAutoSeeds(search_letters(gv_seq[0]), search_letters(gv_seq[1]),
+                                                gp_mutations, gp_indels);
   if (gp_seeds_auto) {
     gv_auto_seeds = choice;
     if (choice.heavy) {
@@ -469,12 +465,10 @@ int RunDriver() {
   if (const char* store = std::getenv("KELP_DIAG_STORE"))
     gp_diag_store = std::strcmp(store, "direct") == 0 ? 1 : std::strcmp(store, "compact") == 0 ? 2 : 0;
   // 1, 2. Chaining tolerances and probing order; with -p auto once the
-  // seeds are known, after the files.
+  // seeds are known, after the files are read and masked.
   if (!gp_seeds_auto) chaining_tolerances();
   // 3.
   read_files();
-  fit_seeds();
-  if (gp_seeds_auto) chaining_tolerances();
   // 4.
   gv_dots = ComputeDotsTable(gv_seq[0].nbchunks, gv_seq[0].chunksize);
   // 5.
@@ -496,6 +490,8 @@ int RunDriver() {
     warning("lambda and K given with -L are used: -g is ignored");
   }
   const uint8_t* masked = gp_mask_repeats ? mask_repeats() : nullptr;
+  fit_seeds();
+  if (gp_seeds_auto) chaining_tolerances();
   // 8.
   if (gp_reverse != 0)
     CreateDataReverseComplement(gv_seq[0].data, gv_seq[0].size, gv_seq[0].nbchunks,

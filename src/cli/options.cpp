@@ -93,7 +93,8 @@ void write_usage(FILE* f) {
              "      -v       display the current Version\n"
              "      -q       Quiet : no progress dots, stage texts nor run summary\n"
              "      -P <int> number of Processing threads (default: the available cores, at most 64)\n"
-             "      -x <str> preset: genome (-g -R -p auto) or distant (-g -R -X 50 -m 30)\n",
+             "      -x <str> preset: genome (-g -R -l -p auto -O 2147483647),\n"
+             "               near (genome with -m 15 -i 2) or distant (-g -R -X 50 -m 30)\n",
              f);
   const char* blank = "                                                                               \n";
   std::fputs(blank, f);
@@ -478,10 +479,14 @@ const OptionName* find_option(const char* arg) {
 // options override them.
 struct Preset {
   const char* name;
-  const char* args[8];  // null-terminated
+  const char* args[16];  // null-terminated
 };
 const Preset kPresets[] = {
-    {"genome", {"-g", "-R", "-p", "auto", nullptr}},
+    // Genome releases come soft-masked: their interspersed repeats must not
+    // seed. Genome runs hold every alignment rather than raise the threshold.
+    {"genome", {"-g", "-R", "-l", "-p", "auto", "-O", "2147483647", nullptr}},
+    // Strains, species of a genus, great apes: few indels allow heavier seeds.
+    {"near", {"-g", "-R", "-l", "-p", "auto", "-O", "2147483647", "-m", "15", "-i", "2", nullptr}},
     {"distant", {"-g", "-R", "-X", "50", "-m", "30", nullptr}},
 };
 

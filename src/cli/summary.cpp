@@ -79,11 +79,12 @@ void print_pair(int pair) {
   print_time("post-pro.", F.ticks_post, R.ticks_post, all);
 }
 
-// What a gather of several range runs needs: the chunks searched and
-// whether the -O limit cut this run short. The fullest score class and the
-// alignments found add up over runs, so their sums bound what one run over
-// all the chunks would meet.
-void print_range() {
+// Whether the -O limit cut this run short, said by every run (a run that
+// reaches it has raised its threshold and lost weaker alignments); for a
+// range run also what a gather of several needs: the chunks searched, and
+// the fullest score class and the alignments found, which add up over runs,
+// so their sums bound what one run over all the chunks would meet.
+void print_limit() {
   int64_t fullest = 0;
   for (const Feature* f : gv_contexts)
     if (f && f->MAcount)
@@ -91,11 +92,14 @@ void print_range() {
   int64_t found = 0;
   for (const MA* ma = gv_ma_head; ma; ma = ma->next) ++found;
   const bool reached = fullest > gp_nbO || found > gp_nbO;
-  std::fprintf(stderr, "  chunks searched = %ld-%ld of %ld\n", (long)gp_nbs_first, (long)gp_nbs_last,
-               (long)gv_seq[0].nbchunks);
+  if (gp_nbs_first != 0)
+    std::fprintf(stderr, "  chunks searched = %ld-%ld of %ld\n", (long)gp_nbs_first,
+                 (long)gp_nbs_last, (long)gv_seq[0].nbchunks);
   std::fprintf(stderr, "  -O limit reached = %s\n", reached ? "yes" : "no");
-  std::fprintf(stderr, "  -O limit use = %lld candidates in the fullest score class, %lld alignments\n",
-               (long long)fullest, (long long)found);
+  if (gp_nbs_first != 0)
+    std::fprintf(stderr,
+                 "  -O limit use = %lld candidates in the fullest score class, %lld alignments\n",
+                 (long long)fullest, (long long)found);
 }
 
 }  // namespace
@@ -119,6 +123,10 @@ void PrintParameters() {
                  (long)i, gp_motif[i], (long)gp_seed_weight[i], (long)gp_seed_span[i]);
   if (gp_seeds_auto) {
     const AutoSeedChoice& c = gv_auto_seeds;
+    std::fprintf(stderr,
+                 "  seeds = auto: search space counted = %ld x %ld letters (A, C, G, T of every "
+                 "chunk that a seed can key)\n",
+                 (long)c.query_letters, (long)c.subject_letters);
     if (!c.heavy)
       std::fprintf(stderr, "  seeds = auto: search space %.2g letter pairs, at most %.2g: the default seeds\n",
                    c.space, kAutoSpaceBound);
@@ -144,7 +152,7 @@ void PrintParameters() {
   std::fprintf(stderr, "  mutation rate = %ld%%\n", (long)gp_mutations);
   std::fprintf(stderr, "  indels rate = %ld%%\n", (long)gp_indels);
   std::fprintf(stderr, "  tolerance  = %ld%%\n", (long)gp_alpha);
-  if (gp_nbs_first != 0) print_range();
+  print_limit();
   std::fprintf(stderr, "  threads = %ld\n", (long)gp_threads);
   if (gp_mask_repeats) {
     for (int f = 0; f < gp_nbfiles; ++f) {

@@ -26,6 +26,8 @@ double AutoTransitionShare() { return kAutoTransitionShare; }
 AutoSeedChoice ChooseAutoSeeds(int64_t query_letters, int64_t subject_letters, int32_t mutations,
                                int32_t indels) {
   AutoSeedChoice c;
+  c.query_letters = query_letters;
+  c.subject_letters = subject_letters;
   c.space = (double)query_letters * (double)subject_letters;
   c.chance_default = c.space * 2.0 * std::ldexp(1.0, -18);
   c.chance = c.chance_default;

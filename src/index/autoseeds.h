@@ -14,6 +14,7 @@ constexpr double kAutoWarnFactor = 8.0;
 
 struct AutoSeedChoice {
   double space = 0;           // query letters x subject letters
+  int64_t query_letters = 0, subject_letters = 0;  // the letters counted
   bool heavy = false;         // false: the default pair
   int32_t set = -1;           // heavy set taken (kAutoSets)
   int32_t count = 0;          // its first seeds taken

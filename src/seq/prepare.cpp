@@ -79,3 +79,15 @@ double Entropy(const uint8_t* letters, int32_t start, int32_t length, int k) {
   if (freq != small) std::free(freq);
   return -sum / std::log(2.0) + 0.0;  // + 0.0 turns -0 into 0
 }
+
+int64_t IndexableLetters(const uint8_t* letters, int64_t size) {
+  uint32_t keyed = 0;  // bit c: code c counts
+  for (int c = 0; c < 32; ++c) {
+    const int upper = c & 15;
+    if ((upper < 4 || upper == 7) && !not_indexable[c]) keyed |= 1u << c;
+  }
+  // Branch-free over the codes (all below 32), so that the loop vectorises.
+  int64_t n = 0;
+  for (int64_t i = 0; i < size; ++i) n += (keyed >> (letters[i] & 31)) & 1u;
+  return n;
+}

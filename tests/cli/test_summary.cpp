@@ -108,6 +108,7 @@ const std::string kDefaultParameters =
     "  mutation rate = 25%\n"
     "  indels rate = 8%\n"
     "  tolerance  = 5%\n"
+    "  -O limit reached = no\n"
     "  threads = 3\n";
 
 TEST_F(Summary, TwoFilesWithASelectedChunk) {

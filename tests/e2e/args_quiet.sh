@@ -59,7 +59,7 @@ kelp_run -d 2 -O 1 -P 1 rep_q.fa rep_s.fa
 cp .lib/out rep.out
 # The -O blocks of the full run, in order; under -q the first copy of each,
 # then the counts in the order of first copies.
-awk '/limit reached/ { w = $0; next } w != "" { print w "|" $0; w = "" }' .lib/err >blocks
+awk '/limit reached =>/ { w = $0; next } w != "" { print w "|" $0; w = "" }' .lib/err >blocks
 {
   printf '* Warning : "the -S 0 parameter enumerates all the first file chunks, indexing one at a time : it can be slow !!" \n'
   awk -F'|' '!seen[$0]++ { printf "\n%s\n%s\n", $1, $2 }' blocks

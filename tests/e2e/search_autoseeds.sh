@@ -14,6 +14,10 @@ kelp_run -d 2 q.fa s.fa
 cp .lib/out default.out
 stable_err >default.err
 
+# The letters counted: A, C, G, T (U as T) in either case, over every chunk.
+count() { grep -v '^[>#:]' "$1" | tr -cd 'ACGTUacgtu' | wc -c; }
+letters="$(count q.fa) x $(count s.fa)"
+
 for opt in "-p auto" "--seeds auto" "-p ###-## -p auto" "--pattern auto"; do
   begin_case "$opt below the bound: the default run and the choice said"
   # shellcheck disable=SC2086
@@ -21,8 +25,9 @@ for opt in "-p auto" "--seeds auto" "-p ###-## -p auto" "--pattern auto"; do
   expect_status 0
   expect_stdout default.out
   stable_err >auto.err
-  sed '/seed\[1\]: pattern/a\
-  seeds = auto: search space 5.8e+04 letter pairs, at most 7e+13: the default seeds' default.err |
+  sed "/seed\\[1\\]: pattern/a\\
+  seeds = auto: search space counted = $letters letters (A, C, G, T of every chunk that a seed can key)\\
+  seeds = auto: search space 5.8e+04 letter pairs, at most 7e+13: the default seeds" default.err |
     cmp -s - auto.err || _lib_problems+=("standard error is not the default one plus the seeds line")
   end_case
 done
@@ -34,27 +39,40 @@ expect_stdout default.out
 stable_err | cmp -s - default.err || _lib_problems+=("standard error differs from the default run")
 end_case
 
-# 24 million letters, mostly N, holding one 2 kb sequence twice: a self
-# comparison of 5.8e14 letter pairs that reads and scans in about a second.
+# 24 million letters, mostly a two-letter repeat (its words all excluded
+# from the index, so it keys nothing but counts as search space), holding
+# one 2 kb sequence twice: a self comparison of 5.8e14 letter pairs that
+# reads and scans in about a second. The same with N instead: N is no
+# search space.
 python3 - <<'EOF'
 import random
 r = random.Random(3)
 core = "".join(r.choice("ACGT") for _ in range(2000))
-with open("big.fa", "w") as f:
-    f.write(">big\n" + core + "\n")
-    line = "N" * 1000 + "\n"
-    f.write(line * 24000)
-    f.write(core + "\n")
+for name, unit in (("big.fa", "AC"), ("bign.fa", "N")):
+    with open(name, "w") as f:
+        f.write(">big\n" + core + "\n")
+        line = unit * (1000 // len(unit)) + "\n"
+        f.write(line * 24000)
+        f.write(core + "\n")
+# Two query chunks, the first large, against a large subject: one run is
+# above the bound, the second chunk alone would be far below it.
+with open("q2.fa", "w") as f:
+    f.write(">large\n" + core + "\n" + ("AC" * 500 + "\n") * 12000)
+    f.write(">small\n" + core + "\n" + "".join(r.choice("ACGT") for _ in range(2000)) + "\n")
+with open("s2.fa", "w") as f:
+    f.write(">s\n" + ("AC" * 500 + "\n") * 12000 + core + "\n")
 EOF
-hit=$'1\t2000\t24002001\t24004000\t2000\t2000\tf\t2561.48\t  0'
+# The copy found at its place (the two-letter repeat biases the composition,
+# so the scores are the adjusted matrix's).
+hit=$'^1\t2000\t24002001\t24004000\t2000\t2000\tf\t'
 advice='* Warning : "search space of 5.8e+14 letter pairs: -p auto would cut the chance seed hits from 4.4e+09 to 5.5e+08 per strand (8 times fewer)" '
 
 begin_case "far above the bound, default seeds: the advice said once"
 kelp_run -r 0 -d 3 big.fa
 expect_status 0
 [ "$(grep -c -F -x -e "$advice" .lib/err)" = 1 ] || _lib_problems+=("the advice is not said exactly once")
-[ "$(grep -c 'Warning' .lib/err)" = 2 ] || _lib_problems+=("other warnings than the advice and -S 0")
-tail -n 1 .lib/out | grep -q -F -x -e "$hit" || _lib_problems+=("the copy is not found")
+[ "$(grep -c 'Warning' .lib/err)" = 3 ] || _lib_problems+=("other warnings than the advice, -S 0 and the matrix")
+tail -n 1 .lib/out | grep -q -e "$hit" || _lib_problems+=("the copy is not found")
 end_case
 
 begin_case "far above the bound, own seeds: no advice"
@@ -67,11 +85,36 @@ begin_case "far above the bound, -p auto: heavier seeds, said in the summary"
 kelp_run -r 0 -d 3 -p auto big.fa
 expect_status 0
 grep -q -F 'p auto' .lib/err && _lib_problems+=("advice given to a -p auto run")
-tail -n 1 .lib/out | grep -q -F -x -e "$hit" || _lib_problems+=("the copy is not found")
+tail -n 1 .lib/out | grep -q -e "$hit" || _lib_problems+=("the copy is not found")
 grep -q -x '  seeds = auto: search space 5.8e+14 letter pairs, above 7e+13: [0-9] seeds of 2[2-8] bits for the sensitivity of the default seeds at 25% mutations and 8% indels, [0-9.e+]* chance hits per strand instead of 4.4e+09' .lib/err ||
   _lib_problems+=("no summary line for the heavy seeds")
 grep -q 'seed\[0\]: pattern = "###-#@-##@##"' .lib/err && _lib_problems+=("the default seeds were kept")
 grep 'seed\[[0-9]\]: pattern' .lib/err | grep -v -q 'weight = 2[2-8] bits' && _lib_problems+=("a seed lighter than 22 bits")
+end_case
+
+begin_case "N is not search space: the same file with N instead is below the bound"
+kelp_run -r 0 -d 3 -p auto bign.fa
+expect_status 0
+expect_stderr_has "  seeds = auto: search space counted = 4000 x 4000 letters"
+expect_stderr_has ": the default seeds"
+end_case
+
+# The seeds depend on the whole first file, not on the chunks -S selects, so
+# that range runs put one after the other (header once) are the one run.
+begin_case "-p auto: range runs choose the seeds of the one run and add up to it"
+kelp_run -d 3 -p auto -O 2147483647 q2.fa s2.fa
+expect_status 0
+cp .lib/out whole.out
+grep -e 'seed\[' -e 'seeds = auto' .lib/err >whole.seeds
+grep -q 'above 7e+13' whole.seeds || _lib_problems+=("the one run is not above the bound")
+: >ranges.out
+for r in 1-1 2-2; do
+  kelp_run -d 3 -p auto -O 2147483647 -S $r q2.fa s2.fa
+  grep -e 'seed\[' -e 'seeds = auto' .lib/err | cmp -s - whole.seeds ||
+    _lib_problems+=("-S $r chose other seeds")
+  if [ -s ranges.out ]; then grep -v '^#' .lib/out >>ranges.out; else cat .lib/out >>ranges.out; fi
+done
+cmp -s ranges.out whole.out || _lib_problems+=("the ranges do not add up to the one run")
 end_case
 
 finish

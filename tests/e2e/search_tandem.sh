@@ -51,13 +51,38 @@ kelp_run -d 3 query.fa subject.fa
 grep -q 'repeat-masked' .lib/err && _lib_problems+=("line without -R")
 end_case
 
-begin_case "-x genome is -g -R -p auto, wherever it stands"
-kelp_run -q -d 3 -g -R -p auto query.fa subject.fa
-cp .lib/out gR.out
-for args in "-x genome query.fa subject.fa" "query.fa --preset genome subject.fa"; do
+# Standard error without what varies from run to run: times.
+stable_err() { grep -v -e 'cpu-time' -e 'real-time' .lib/err | sed 's/ bp, [0-9.]*s)$/ bp)/'; }
+
+# preset | its options
+while IFS='|' read -r name opts; do
+  begin_case "-x $name is $opts, wherever it stands"
   # shellcheck disable=SC2086
-  kelp_run -q -d 3 $args
-  expect_stdout gR.out
+  kelp_run -d 3 $opts query.fa subject.fa
+  cp .lib/out opts.out
+  stable_err >opts.err
+  for args in "-x $name query.fa subject.fa" "query.fa --preset $name subject.fa"; do
+    # shellcheck disable=SC2086
+    kelp_run -d 3 $args
+    expect_stdout opts.out
+    stable_err | cmp -s - opts.err ||
+      _lib_problems+=("the summary of $args differs")
+  done
+  end_case
+done <<'EOT'
+genome|-g -R -l -p auto -O 2147483647
+near|-g -R -l -p auto -O 2147483647 -m 15 -i 2
+EOT
+
+# A preset that holds every alignment keeps those -O 3 would cut.
+begin_case "-x genome and -x near raise -O to its largest; a later -O overrides"
+kelp_run -d 3 -O 3 query.fa subject.fa
+expect_stderr_has "  -O limit reached = yes"
+for name in genome near; do
+  kelp_run -d 3 -O 3 -x $name query.fa subject.fa
+  expect_stderr_has "  -O limit reached = no"
+  kelp_run -d 3 -x $name -O 3 query.fa subject.fa
+  expect_stderr_has "  -O limit reached = yes"
 done
 end_case
 

@@ -71,7 +71,8 @@ end_case
 begin_case "a single -S number prints no range lines"
 kelp_run -d 3 -S 5 "$q" "$s"
 expect_status 0
-grep -q 'chunks searched\|-O limit' .lib/err && _lib_problems+=("range lines with -S 5")
+grep -q 'chunks searched\|-O limit use' .lib/err && _lib_problems+=("range lines with -S 5")
+grep -q -x '  -O limit reached = no' .lib/err || _lib_problems+=("no -O line, said by every run")
 end_case
 
 finish

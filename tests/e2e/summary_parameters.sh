@@ -23,6 +23,7 @@ defaults() {
   mutation rate = 25%
   indels rate = 8%
   tolerance  = 5%
+  -O limit reached = no
 TXT
   echo "  threads = $threads"
 }
@@ -96,6 +97,7 @@ expect_status 0
   mutation rate = 10%
   indels rate = 5%
   tolerance  = 2%
+  -O limit reached = no
   threads = 2
 TXT
 } | expect_block params_block
