@@ -361,7 +361,7 @@ static void read_files() {
   }
   auto read_into = [](const char* name, SeqData& s) {
     CreateData(name, &s.data, &s.size, &s.nbchunks, &s.chunkname, &s.chunksize, &s.chunkstart,
-               s.basecount, s.tricount, &s.idlength);
+               s.basecount, s.tricount, &s.idlength, &s.quality);
   };
   if (gp_nbfiles == 2) {
     read_into(gp_filename[0], gv_seq[0]);
@@ -375,6 +375,7 @@ static void read_files() {
     a.nbchunks = b.nbchunks;
     a.chunkname = b.chunkname;
     a.idlength = b.idlength;
+    a.quality = b.quality;
     a.chunksize = b.chunksize;
     a.chunkstart = b.chunkstart;
     std::memcpy(gv_basecount[0], gv_basecount[1], sizeof gv_basecount[0]);

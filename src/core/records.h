@@ -17,6 +17,9 @@ struct SeqData {
   int64_t* basecount = nullptr;  // row of a 2 x 4 table: A, C, G, T
   int64_t* tricount = nullptr;   // row of a 2 x 64 table
   int32_t* idlength = nullptr;   // per chunk: letters of the name before its first space or tab
+  // FASTQ input: the quality characters as in the file (Phred + 33), one
+  // per letter at the offsets of `data`; nullptr for FASTA input.
+  uint8_t* quality = nullptr;
 };
 
 struct table_MA;

@@ -1,4 +1,5 @@
-// Multi-FASTA reader and the letter code scheme.
+// Sequence file reader (multi-FASTA, or FASTQ when the first record starts
+// with '@') and the letter code scheme.
 #pragma once
 #include <cstdint>
 #include "core/records.h"
@@ -13,10 +14,13 @@ extern int8_t not_indexable[32];  // -l marks the lower-case codes too
 int letter_code(unsigned char c);
 
 // idlength, when given, receives per chunk the length of the name's
-// identifier: the header up to its first space or tab.
+// identifier: the header up to its first space or tab. quality, when given,
+// receives the quality characters of a FASTQ file as written (one per
+// letter, parallel to data), or nullptr for a FASTA file.
 int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbchunks,
                char*** chunkname, int32_t** chunksize, int64_t** chunkstart,
-               int64_t* basecount, int64_t* tricount, int32_t** idlength = nullptr);
+               int64_t* basecount, int64_t* tricount, int32_t** idlength = nullptr,
+               uint8_t** quality = nullptr);
 
 // Characters of the chunk's identifier; the whole name when the reader
 // recorded none or the header starts with a space.

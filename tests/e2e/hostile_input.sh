@@ -15,27 +15,28 @@ run headers.fa
 printf '* Error : empty file "headers.fa"\n' >exp.err
 expect "headers only" 1 none.txt exp.err
 
-# NUL bytes: one warning for the byte value, then nothing is left.
+# NUL bytes, and the start of an executable: the first byte past blanks
+# starts neither format, so the file is refused at once, without a warning
+# per byte value.
 printf '\0\0\0\n\0' >nul.fa
 run nul.fa
-{
-  printf '* Warning : file "nul.fa" : invalid character '"'"'\0'"'"' ("0x 0") on line 1, column 1 (ignored and not reported anymore on this file)\n'
-  printf '* Error : empty file "nul.fa"\n'
-} >exp.err
+printf '* Error : file "nul.fa" is neither FASTA nor FASTQ\n' >exp.err
 expect "NUL bytes only" 1 none.txt exp.err
 
-# The start of an executable: a warning for each new byte value, in order,
-# until its 0x3E ('>') stands outside column 1.
 printf '\177ELF\2\1\1\0\0\0\0\0\0\0\0\0\3\0>\0\1\0\0\0' >prog.bin
 run prog.bin
-{
-  for spec in '\177:7F:1' 'E:45:2' 'L:4C:3' 'F:46:4' '\2: 2:5' '\1: 1:6' '\0: 0:8' '\3: 3:17'; do
-    IFS=: read -r ch hex col <<<"$spec"
-    printf "* Warning : file \"prog.bin\" : invalid character '$ch' (\"0x%s\") on line 1, column %s (ignored and not reported anymore on this file)\n" "$hex" "$col"
-  done
-  printf "* Error : file \"prog.bin\" : invalid header char '>' on line 1, column 19\n"
-} >exp.err
+printf '* Error : file "prog.bin" is neither FASTA nor FASTQ\n' >exp.err
 expect "binary program" 1 none.txt exp.err
+
+# NUL bytes after a header: one warning for the byte value, then nothing
+# is left.
+printf '>a\n\0\0\0\n\0' >nul_chunk.fa
+run nul_chunk.fa
+{
+  printf '* Warning : file "nul_chunk.fa" : invalid character '"'"'\0'"'"' ("0x 0") on line 2, column 1 (ignored and not reported anymore on this file)\n'
+  printf '* Error : empty file "nul_chunk.fa"\n'
+} >exp.err
+expect "NUL bytes after a header" 1 none.txt exp.err
 
 # Carriage returns count as line ends of their own: the '>' of the third
 # line is reported on line 5.

@@ -40,7 +40,7 @@ done <<'EOT'
 an empty file||
 headers only|>a\n#b\n:c\n>d|
 blank lines only|\n\r\n  \t\n|
-digits only|123\n321\n|* Warning : file "empty.fa" : invalid character '1' ("0x31") on line 1, column 1 (ignored and not reported anymore on this file)\n* Warning : file "empty.fa" : invalid character '2' ("0x32") on line 1, column 2 (ignored and not reported anymore on this file)\n* Warning : file "empty.fa" : invalid character '3' ("0x33") on line 1, column 3 (ignored and not reported anymore on this file)\n
+digits after a header|>a\n123\n321\n|* Warning : file "empty.fa" : invalid character '1' ("0x31") on line 2, column 1 (ignored and not reported anymore on this file)\n* Warning : file "empty.fa" : invalid character '2' ("0x32") on line 2, column 2 (ignored and not reported anymore on this file)\n* Warning : file "empty.fa" : invalid character '3' ("0x33") on line 2, column 3 (ignored and not reported anymore on this file)\n
 EOT
 
 begin_case "the first file is read, and refused, before the second"

@@ -60,7 +60,7 @@ ranges=$(tail -n +2 f2/results/large/shards.tsv | cut -f2,3,7 | tr '\t\n' '- ')
 [ "$ranges" = "1-3-12 4-5-12 6-9-12 10-12-12 " ] || _lib_problems+=("ranges $ranges")
 end_case
 
-begin_case "chunk sizes are read as kelp reads them"
+begin_case "chunk sizes are read as kelp reads them, FASTA and FASTQ"
 # letters before the first header, CR LF line ends, '#' and ':' headers, an
 # empty chunk, characters that are not letters, a header as the last line
 printf 'ACGTN\r\n>a x\r\nACGT-ACGTAC*\r\nacgtu\r\n>empty\r\n#b\nNNNNRYKM\n:c\n\n>d\n' >tricky.fa
@@ -72,6 +72,17 @@ print(kelpwf.chunk_sizes('$f'))")
 done
 "$KELP" -d 3 -p '#' tricky.fa </dev/null 2>&1 >/dev/null | grep -q '"tricky.fa", 2 chunk(s)' ||
   _lib_problems+=("kelp does not count 2 chunks")
+# FASTQ: multi-line records, quality lines starting with '@' and '+', a
+# record without letters, CR LF line ends, blanks, an '@' name of letters
+printf '\n@ACGT 1\r\nACGTN\r\nAC GT\r\n+\r\n@IIIIIII\r\n+\r\n@e\n\n+\n\n@r2\nacgu-\n+\n@@@@@\n' >tricky.fq
+xz -c tricky.fq >tricky.fq.xz
+for f in tricky.fq tricky.fq.xz; do
+  sizes=$(python3 -c "import sys; sys.path.insert(0, '$workflow/scripts'); import kelpwf
+print(kelpwf.chunk_sizes('$f'), kelpwf.genome_name('$f'))")
+  [ "$sizes" = "[9, 4] tricky" ] || _lib_problems+=("$f: $sizes")
+done
+"$KELP" -d 3 -p '#' tricky.fq </dev/null 2>&1 >/dev/null | grep -q '"tricky.fq", 2 chunk(s)' ||
+  _lib_problems+=("kelp does not count 2 FASTQ records")
 end_case
 
 begin_case "a shard that fails stops the workflow with kelp's message"

@@ -1,7 +1,8 @@
-// libFuzzer target for the multi-FASTA reader. Each input is written to a
-// file and read with CreateData. Besides memory errors it checks the result
-// against a direct reading of the bytes: which inputs must fail, and, for the
-// others, the chunk table, the letters, the names and the counts. Inputs
+// libFuzzer target for the sequence reader (FASTA and FASTQ). Each input is
+// written to a file and read with CreateData. Besides memory errors it checks
+// the result against a direct reading of the bytes: which inputs must fail,
+// and, for the others, the chunk table, the letters, the qualities, the names
+// and the counts. Inputs
 // that start like gzip or xz are first decoded here, in one piece, and the
 // reader's streamed decoding must agree with it.
 #include <lzma.h>
@@ -25,10 +26,12 @@ const char kName[] = "input.fa";
 struct Chunk {
   std::string name;
   std::string letters;  // letter codes
+  std::string quality;  // FASTQ only
 };
 
 struct Expected {
   bool fails = false;
+  bool fastq = false;
   std::vector<Chunk> chunks;
   std::string all_letters;    // every accepted letter, in file order
   std::vector<size_t> resets;  // offsets in all_letters where a header reset the words
@@ -36,29 +39,133 @@ struct Expected {
 
 bool header_char(unsigned char c) { return c == '>' || c == '#' || c == ':'; }
 bool line_end(unsigned char c) { return c == '\n' || c == '\r'; }
+bool blank(unsigned char c) { return c == ' ' || c == '\t'; }
+bool ascii_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Accepted letters other than A, C, G, T, U and N, either case.
+bool ambiguity(unsigned char c) {
+  return letter_code(c) >= 0 && std::strchr("ACGTUNacgtun", c) == nullptr;
+}
+
+// The DNA test on one chunk's sequence characters.
+struct Kind {
+  size_t all = 0, odd = 0;
+  void add(unsigned char c) {
+    if (!ascii_letter(c)) return;
+    all += 1;
+    if (letter_code(c) < 0 || ambiguity(c)) odd += 1;
+  }
+  bool protein() const { return all >= 100 && odd * 4 > all; }
+};
+
+std::string name_of(const std::string& line) {
+  std::string n;
+  for (size_t j = 0; j < line.size() && n.size() < 1024; ++j)
+    n.push_back(blank(line[j]) ? '_' : line[j]);
+  return n;
+}
+
+// Lines between CR and LF bytes; the last one, after the last line end (or
+// the whole input), has none of its own.
+std::vector<std::string> split_lines(const uint8_t* d, size_t n) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < n; ++i)
+    if (line_end(d[i])) lines.emplace_back();
+    else lines.back().push_back((char)d[i]);
+  return lines;
+}
+
+// A FASTQ file, read line by line.
+Expected read_fastq(const uint8_t* d, size_t n) {
+  Expected e;
+  e.fastq = true;
+  const std::vector<std::string> lines = split_lines(d, n);
+  const size_t last = lines.size() - 1;
+  auto fail = [&e]() {
+    e.fails = true;
+    return e;
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& head = lines[i];
+    const size_t at = head.find_first_not_of(" \t");
+    if (at == std::string::npos) continue;
+    if (head[at] != '@' || i == last) return fail();
+    Chunk k;
+    k.name = name_of(head.substr(at + 1));
+    e.resets.push_back(e.all_letters.size());
+    // Sequence lines up to a '+' in column 1; each character but a blank
+    // has a quality, and only letters are kept.
+    std::string kept;  // 1 for a letter, 0 for a skipped character
+    Kind kind;
+    for (++i;; ++i) {
+      if (i > last) return fail();
+      const std::string& l = lines[i];
+      if (l[0] == '+') break;
+      if (l[0] == '@' || i == last) return fail();
+      for (unsigned char c : l) {
+        if (blank(c)) continue;
+        kind.add(c);
+        const int code = letter_code(c);
+        kept.push_back(code >= 0 ? 1 : 0);
+        if (code >= 0) {
+          k.letters.push_back((char)code);
+          e.all_letters.push_back((char)code);
+        }
+      }
+    }
+    if (kind.protein()) return fail();
+    size_t got = 0;
+    while (got < kept.size()) {
+      if (++i > last) return fail();
+      for (unsigned char c : lines[i]) {
+        if (blank(c)) continue;
+        if (c < '!' || c > '~' || got == kept.size()) return fail();
+        if (kept[got++]) k.quality.push_back((char)c);
+      }
+    }
+    if (!k.letters.empty()) e.chunks.push_back(k);
+  }
+  if (e.all_letters.empty()) return fail();
+  return e;
+}
 
 Expected read_directly(const uint8_t* d, size_t n) {
   Expected e;
+  // The first byte past blanks and line ends tells the format.
+  size_t first = 0;
+  while (first < n && (blank(d[first]) || line_end(d[first]))) ++first;
+  if (first == n) {
+    e.fails = true;
+    return e;
+  }
+  if (d[first] == '@') return read_fastq(d, n);
+  if (!header_char(d[first]) && letter_code(d[first]) < 0) {
+    e.fails = true;
+    return e;
+  }
   std::vector<Chunk> raw;
+  Kind kind;  // of the chunk being read, or of the letters before any header
   bool column1 = true;
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = d[i];
     if (line_end(c)) {
       column1 = true;
     } else if (header_char(c)) {
-      if (!column1) {
+      if (!column1 || kind.protein()) {
         e.fails = true;
         return e;
       }
+      kind = Kind{};
       Chunk k;
       size_t j = i + 1;
-      for (; j < n && !line_end(d[j]); ++j)
-        if (k.name.size() < 1024) k.name.push_back(d[j] == ' ' || d[j] == '\t' ? '_' : (char)d[j]);
+      std::string line;
+      for (; j < n && !line_end(d[j]); ++j) line.push_back((char)d[j]);
+      k.name = name_of(line);
       i = j;  // the line end (or the end) closes the header
       raw.push_back(k);
       e.resets.push_back(e.all_letters.size());
     } else {
       column1 = false;
+      kind.add(c);
       const int code = letter_code(c);
       if (code >= 0) {
         e.all_letters.push_back((char)code);
@@ -66,13 +173,13 @@ Expected read_directly(const uint8_t* d, size_t n) {
       }
     }
   }
-  if (e.all_letters.empty()) {
+  if (e.all_letters.empty() || kind.protein()) {
     e.fails = true;
     return e;
   }
   for (Chunk& k : raw)
     if (!k.letters.empty()) e.chunks.push_back(k);
-  if (e.chunks.empty()) e.chunks.push_back(Chunk{kName, e.all_letters});
+  if (e.chunks.empty()) e.chunks.push_back(Chunk{kName, e.all_letters, ""});
   return e;
 }
 
@@ -182,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
   sandbox_begin();
   try {
     CreateData(kName, &s.data, &s.size, &s.nbchunks, &s.chunkname, &s.chunksize, &s.chunkstart,
-               basecount, tricount);
+               basecount, tricount, nullptr, &s.quality);
   } catch (const KelpExit& x) {
     status = x.status;
   }
@@ -200,6 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
   if (e.fails) mismatch("an invalid file was accepted");
 
   if (s.nbchunks != (int32_t)e.chunks.size()) mismatch("chunk count");
+  if ((s.quality != nullptr) != e.fastq) mismatch("qualities kept for a FASTA file, or not for FASTQ");
   int64_t start = 0;
   for (int32_t j = 0; j < s.nbchunks; ++j) {
     const Chunk& k = e.chunks[j];
@@ -207,6 +315,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
     if (s.chunksize[j] != (int32_t)k.letters.size()) mismatch("chunk size");
     if (std::memcmp(s.data + start, k.letters.data(), k.letters.size()) != 0)
       mismatch("chunk letters");
+    if (e.fastq && std::memcmp(s.quality + start, k.quality.data(), k.quality.size()) != 0)
+      mismatch("chunk qualities");
     // A NUL byte in a header ends the name as every later stage sees it.
     if (std::strcmp(s.chunkname[j], k.name.c_str()) != 0) mismatch("chunk name");
     start += s.chunksize[j];
@@ -234,6 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t n) {
   std::free(s.chunkname);
   std::free(s.chunksize);
   std::free(s.chunkstart);
+  std::free(s.quality);
   std::free(s.data);
   return 0;
 }

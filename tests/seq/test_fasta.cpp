@@ -9,63 +9,9 @@
 #include <unistd.h>
 
 #include "seq/fasta.h"
+#include "reader_fixture.h"
 
 namespace {
-
-struct Read {
-  std::string path;
-  SeqData s;
-  int64_t base[4] = {0, 0, 0, 0};
-  int64_t tri[64] = {};
-
-  std::vector<std::string> names() const {
-    std::vector<std::string> v;
-    for (int32_t j = 0; j < s.nbchunks; ++j) v.push_back(s.chunkname[j]);
-    return v;
-  }
-  // The letters of chunk j, back as upper/lower-case text.
-  std::string chunk(int32_t j) const {
-    std::string t;
-    for (int32_t i = 0; i < s.chunksize[j]; ++i) t += nucleotide_letters[s.data[s.chunkstart[j] + i]];
-    return t;
-  }
-  std::vector<std::string> chunks() const {
-    std::vector<std::string> v;
-    for (int32_t j = 0; j < s.nbchunks; ++j) v.push_back(chunk(j));
-    return v;
-  }
-  ~Read() {
-    for (int32_t j = 0; j < s.nbchunks; ++j)
-      if (s.chunkname[j] != path.c_str()) std::free(s.chunkname[j]);
-    std::free(s.chunkname);
-    std::free(s.chunksize);
-    std::free(s.chunkstart);
-    std::free(s.data);
-  }
-};
-
-std::string write_file(const std::string& bytes) {
-  static int serial = 0;
-  const std::string path = ::testing::TempDir() + "kelp_fasta_" +
-                           std::to_string(getpid()) + "_" + std::to_string(serial++) + ".fa";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  return path;
-}
-
-// Reads `bytes` as a file; the warnings it writes go to `warnings`.
-void read(const std::string& bytes, Read* r, std::string* warnings = nullptr) {
-  r->path = write_file(bytes);
-  r->s.basecount = r->base;
-  r->s.tricount = r->tri;
-  ::testing::internal::CaptureStderr();
-  CreateData(r->path.c_str(), &r->s.data, &r->s.size, &r->s.nbchunks, &r->s.chunkname,
-             &r->s.chunksize, &r->s.chunkstart, r->base, r->tri);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  if (warnings) *warnings = err;
-  std::remove(r->path.c_str());
-}
 
 using Strings = std::vector<std::string>;
 
@@ -116,12 +62,7 @@ TEST(CreateData, ChunkTable) {
       if (n == "@file") n = r.path;
     EXPECT_EQ(r.names(), names) << c.what;
     EXPECT_EQ(r.chunks(), c.chunks) << c.what;
-    int32_t total = 0;
-    for (int32_t j = 0; j < r.s.nbchunks; ++j) {
-      EXPECT_EQ(r.s.chunkstart[j], total) << c.what;
-      total += r.s.chunksize[j];
-    }
-    EXPECT_EQ(r.s.size, total) << c.what;
+    expect_back_to_back(r, c.what);
   }
 }
 
@@ -133,7 +74,7 @@ TEST(CreateData, FileWithoutHeaderIsNamedByTheGivenString) {
 
 TEST(CreateData, NamesKeepTheirFirst1024Characters) {
   Read r;
-  read(">" + std::string(1500, 'x') + "\nACGT\n", &r);
+  read(std::string(">") + std::string(1500, 'x') + "\nACGT\n", &r);
   EXPECT_EQ(r.names(), Strings{std::string(1024, 'x')});
   EXPECT_EQ(r.chunks(), Strings{"ACGT"});
 }
@@ -189,7 +130,7 @@ TEST(CreateData, EachDistinctOtherCharacterIsReportedOnce) {
   EXPECT_EQ(r.chunks(), Strings{"ACGT"});
 }
 
-// Reads `bytes` with the identifier lengths asked for; the caller frees them.
+// Reads `bytes` with the identifier lengths asked for; the Read frees them.
 int32_t* read_ids(const std::string& bytes, Read* r) {
   r->path = write_file(bytes);
   int32_t* ids = nullptr;
@@ -213,23 +154,81 @@ TEST(CreateData, IdentifierLengths) {
       {"no blank", ">a_b\nA\n", {"a_b"}},
       {"leading space", "> x y\nA\n", {"_x_y"}},
       {"empty chunk gives its slot away", ">a b\n>cc d\nACGT\n", {"cc"}},
-      {"cut at 1024 characters", ">" + std::string(1500, 'x') + " y\nACGT\n", {std::string(1024, 'x')}},
+      {"cut at 1024 characters", std::string(">") + std::string(1500, 'x') + " y\nACGT\n", {std::string(1024, 'x')}},
   };
   for (const Case& c : cases) {
     Read r;
-    int32_t* ids = read_ids(c.file, &r);
+    read_ids(c.file, &r);
     Strings got;
     for (int32_t j = 0; j < r.s.nbchunks; ++j)
       got.push_back(std::string(r.s.chunkname[j], size_t(chunk_identifier_length(r.s, j))));
     EXPECT_EQ(got, c.ids) << c.what;
-    std::free(ids);
   }
   // A file without header: its name up to a blank.
   Read r;
   int32_t* ids = read_ids("ACGT\n", &r);
   ASSERT_NE(ids, nullptr);
   EXPECT_EQ(ids[0], (int32_t)r.path.size());
-  std::free(ids);
+}
+
+// Files that are not DNA. The DNA test counts every ASCII letter of a
+// chunk's sequence lines, accepted or not, case ignored.
+TEST(CreateData, ProteinIsRefused) {
+  const std::string protein =
+      "MKVLAAGIVGLLLAWQPSEAQELTRLDNGAYKSQWTEFGHHILVMKKRRAAAAEEEKLLLPPIQFLIELLKEEKLAQWEERTRRLLIKKEM"
+      "KQFFDGVLP";
+  ASSERT_EQ(protein.size(), 100u);
+  const std::string dna(100, 'A');
+  struct Case {
+    const char* what;
+    std::string file;
+    int line;  // of the refused chunk, 0 when the file is read
+  };
+  const Case cases[] = {
+      {"a protein", ">p\n" + protein + "\n", 1},
+      {"in lower case, after a DNA chunk", ">d\n" + dna + "\n>p x\n" + protein.substr(0, 50) +
+                                                "\n" + protein.substr(50) + "\n", 3},
+      {"without header", "GS" + protein.substr(2) + "\n", 1},
+      {"as a FASTQ record", "@d\n" + dna + "\n+\n" + std::string(100, 'I') + "\n@p\n" + protein +
+                                "\n+\n" + std::string(100, 'I') + "\n", 5},
+      {"99 letters say too little", ">p\n" + protein.substr(1) + "\n", 0},
+      // 25 of 100 outside A, C, G, T, U and N is still DNA; 26 is not.
+      {"ambiguity letters: a quarter", ">d\n" + std::string(75, 'n') + std::string(25, 'R') + "\n", 0},
+      {"more than a quarter", ">d\n" + std::string(74, 'u') + std::string(20, 'y') + "XXXXXX\n", 1},
+      {"header letters do not count", ">" + protein + "\n" + dna + "\n", 0},
+  };
+  for (const Case& c : cases) {
+    if (c.line == 0) {
+      Read r;
+      read(c.file, &r);
+      EXPECT_GE(r.s.nbchunks, 1) << c.what;
+    } else {
+      expect_refused(c.file,
+                     "* Error : file \"FILE\" : chunk on line " + std::to_string(c.line) +
+                         " looks like protein, not DNA\n",
+                     c.what);
+    }
+  }
+}
+
+// The first byte past blanks and line ends must start one of the formats.
+TEST(CreateData, NeitherFastaNorFastq) {
+  const std::string refused[] = {"\x7f" "ELF\2\1>a\nACGT\n", std::string("\0>a\nAC\n", 7),
+                                 "  \n1 ACGT\n", "*ACGT\n", "EFIL\n", "+\nIIII\n",
+                                 "\xef\xbb\xbf>a\nAC\n"};
+  for (const std::string& f : refused)
+    expect_refused(f, "* Error : file \"FILE\" is neither FASTA nor FASTQ\n", f);
+  struct Case {
+    std::string file;
+    int64_t letters;
+  };
+  const Case accepted[] = {{">a\nAC\n", 2},   {"#a\nAC\n", 2}, {":a\nAC\n", 2},
+                           {"\n\t acgt\n", 4}, {"Nnn\n", 3},   {" \r\n@a\nAC\n+\nII\n", 2}};
+  for (const Case& c : accepted) {
+    Read r;
+    read(c.file, &r);
+    EXPECT_EQ(r.s.size, c.letters) << c.file;
+  }
 }
 
 }  // namespace

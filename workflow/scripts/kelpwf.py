@@ -11,7 +11,7 @@ import shlex
 import shutil
 import subprocess
 
-FASTA_SUFFIXES = (".fa", ".fna", ".fasta", ".fas", ".mfa", ".mfas", ".ffn", ".seq")
+FASTA_SUFFIXES = (".fa", ".fna", ".fasta", ".fas", ".mfa", ".mfas", ".ffn", ".seq", ".fq", ".fastq")
 COMPRESSED_SUFFIXES = (".gz", ".xz")
 # Output file suffix of each form (-d).
 FORM_SUFFIX = {0: "pos.txt", 1: "aln.txt", 2: "blast.tsv", 3: "light.tsv", 4: "bed", 5: "psl",
@@ -25,6 +25,7 @@ FORM_HEADER_LINES = {0: 0, 1: 0, 2: 1, 3: 1, 4: 1, 5: 0, 6: 0, 7: 1}
 SHARDABLE_SORT_TENS = (1, 3, 7)
 LETTERS = frozenset(b"ACGTRYNUKWSMVHDBacgtrynukwsmvhdb")
 _NOT_LETTERS = bytes(c for c in range(256) if c not in LETTERS)
+_BLANKS = b" \t"
 
 
 class ConfigError(Exception):
@@ -265,26 +266,73 @@ def open_fasta(path):
     return open(path, "rb")
 
 
-def chunk_sizes(path):
-    """Letters of each chunk as kelp's reader counts them: a header line
-    starts with '>', '#' or ':'; letters before the first header and empty
-    chunks are dropped; a file without header is one chunk."""
-    sizes = []
-    current = None  # letters of the chunk being read, None before a header
-    before = 0
+def _lines(path):
+    """The lines of a file as kelp's reader sees them: CR and LF each end
+    one."""
     with open_fasta(path) as f:
         for raw in f:
             for line in raw.split(b"\r"):
-                if line[:1] in (b">", b"#", b":"):
-                    if current:
-                        sizes.append(current)
-                    current = 0
-                    continue
-                n = len(line.translate(None, _NOT_LETTERS))
-                if current is None:
-                    before += n
-                else:
-                    current += n
+                yield line.rstrip(b"\n")
+
+
+def _first_byte(path):
+    for line in _lines(path):
+        text = line.strip(b" \t")
+        if text:
+            return text[:1]
+    return b""
+
+
+def _fastq_sizes(path):
+    """Letters of each FASTQ record with letters: sequence lines up to a
+    line starting with '+', then quality lines up to as many characters as
+    the sequence has (blanks aside), so a quality line may start with '@'.
+    A malformed file, which kelp refuses, ends the count."""
+    sizes = []
+    lines = _lines(path)
+    for head in lines:
+        if not head.strip(_BLANKS):
+            continue
+        if not head.lstrip(_BLANKS).startswith(b"@"):
+            break
+        letters = chars = 0
+        for line in lines:
+            if line[:1] == b"+":
+                break
+            letters += len(line.translate(None, _NOT_LETTERS))
+            chars += len(line.translate(None, _BLANKS))
+        got = 0
+        while got < chars:
+            line = next(lines, None)
+            if line is None:
+                break
+            got += len(line.translate(None, _BLANKS))
+        if letters:
+            sizes.append(letters)
+    return sizes
+
+
+def chunk_sizes(path):
+    """Letters of each chunk as kelp's reader counts them. FASTQ (a first
+    record starting with '@'): one chunk per record. FASTA: a header line
+    starts with '>', '#' or ':'; letters before the first header and empty
+    chunks are dropped; a file without header is one chunk."""
+    if _first_byte(path) == b"@":
+        return _fastq_sizes(path)
+    sizes = []
+    current = None  # letters of the chunk being read, None before a header
+    before = 0
+    for line in _lines(path):
+        if line[:1] in (b">", b"#", b":"):
+            if current:
+                sizes.append(current)
+            current = 0
+            continue
+        n = len(line.translate(None, _NOT_LETTERS))
+        if current is None:
+            before += n
+        else:
+            current += n
     if current:
         sizes.append(current)
     if not sizes and before:
