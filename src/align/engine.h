@@ -31,7 +31,7 @@ struct Band {
   int32_t p, r;        // region start, or the anchor for a leftward region
   int32_t len1, len2;
   bool leftward;       // letters read from (p, r) towards the sequence starts
-  bool same;           // one buffer: a letter never pairs with its own position
+  bool same;           // one sequence (same_positions): a letter never pairs with itself
   bool longer1;        // len1 >= len2
   int32_t anchor;      // column of the start diagonal
   int32_t W, R;

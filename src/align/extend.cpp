@@ -85,7 +85,7 @@ int32_t band_cells(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t*
   const int32_t lenS = std::min(len1, len2);
   const int32_t lenL = std::max(len1, len2);
   const bool longer1 = len1 >= len2;
-  const bool same_buffer = seq1 == seq2;
+  const bool same_buffer = same_positions(seq1, seq2);
 
   // Each row has one NEG_SCORE sentinel on either side of its W columns.
   const int64_t stride = (int64_t)W + 2;
@@ -293,7 +293,7 @@ void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, 
   if (m <= 0) return;
   int32_t** const sub = gp_substitution;
   const int32_t* const flat = flat_matrix();
-  const bool same_buffer = seq1 == seq2;
+  const bool same_buffer = same_positions(seq1, seq2);
   int64_t b = *best;
   int64_t s = 0;
   int32_t k = 0, bd = 0;

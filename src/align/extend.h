@@ -2,9 +2,19 @@
 #pragma once
 #include <cstdint>
 
+#include "core/params.h"
+
 struct Feature;
 
 constexpr int32_t NEG_SCORE = -1056964608;  // 0xC1000000: adding a cost never overflows
+
+// Whether equal indices of seq1 and seq2 are one letter, which no routine
+// scores against itself: only in the self-comparison of a one-chunk file,
+// where both are one buffer. A chunk of a larger file shares the buffer with
+// itself too, but is compared as its own copy.
+inline bool same_positions(const uint8_t* seq1, const uint8_t* seq2) {
+  return gp_self_chunk != 0 && seq1 == seq2;
+}
 
 int32_t ungapped_score(const uint8_t* seq1, int32_t p1, const uint8_t* seq2, int32_t p2,
                        int32_t n);

@@ -104,7 +104,7 @@ bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8
   std::memcpy(S, longer1 ? seq2 + p2 : seq1 + p1, (size_t)lenS);
   std::memset(S + lenS, 0, kPad);
   int32_t forbidden = -1;
-  if (seq1 == seq2) {
+  if (same_positions(seq1, seq2)) {
     // Cells with i1 - i2 = p2 - p1 pair a letter with itself: one column.
     const int64_t d = (int64_t)p2 - p1;
     const int64_t col = delta + 1 + (longer1 ? d : -d);

@@ -83,7 +83,7 @@ void band_fill(Band* bp, Border border, const uint8_t* s1, int32_t p, int32_t le
   b.len1 = len1;
   b.len2 = len2;
   b.leftward = border == Border::left;
-  b.same = s1 == s2;
+  b.same = same_positions(s1, s2);
   b.longer1 = len1 >= len2;
   const int64_t delta = gp_delta > 0 ? gp_delta : 0;
   b.anchor = int32_t(delta + 1);

@@ -53,7 +53,7 @@ void InitFeature(Feature** slot) {
 void StrandWorker(Feature* ctx) {
   const SeqData& s1 = gv_seq[0];
   const SeqData& s2 = gv_seq[1];
-  if (gp_nbfiles == 2 || s1.nbchunks >= 2) {
+  if (!gp_self_chunk) {
     Assemble(ctx->query, ctx->query_length, s2.data, s2.size, s2.nbchunks, s2.chunkname,
              s2.chunksize, s2.chunkstart, ctx);
   } else if (ctx->strand == 1) {
@@ -120,8 +120,7 @@ static bool stream_candidate(int32_t len) {
 }
 
 static bool subject_index_pays() {
-  const bool assemble = gp_nbfiles == 2 || gv_seq[0].nbchunks >= 2;
-  if (!assemble || gp_hit_path == 1 || !SubjectIndexFits(gv_seq[1])) return false;
+  if (gp_self_chunk || gp_hit_path == 1 || !SubjectIndexFits(gv_seq[1])) return false;
   // Its tables hold 2^weight offsets per seed: past 2^24 (64 MiB) they would
   // outweigh what the stream saves.
   for (int32_t s = 0; s < gp_seed_count; ++s)
@@ -470,6 +469,7 @@ int RunDriver() {
   if (!gp_seeds_auto) chaining_tolerances();
   // 3.
   read_files();
+  gp_self_chunk = gp_nbfiles == 1 && gv_seq[0].nbchunks < 2;
   // 4.
   gv_dots = ComputeDotsTable(gv_seq[0].nbchunks, gv_seq[0].chunksize);
   // 5.

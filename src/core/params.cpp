@@ -48,6 +48,7 @@ int32_t gp_hit_path = 0;
 int32_t gp_scan_ranges = 1;
 int32_t gp_scan_range = 0;
 int32_t gp_mirror_index = 1;
+int32_t gp_self_chunk = 0;
 int32_t gp_diag_store = 0;
 int32_t gp_win_min = 64;
 int32_t gp_win_max = 65536;

@@ -80,6 +80,12 @@ extern int32_t gp_mirror_index;
 // 1 the direct table, 2 the compact one.  Only the test switch
 // KELP_DIAG_STORE (direct, compact) sets 1 or 2.
 extern int32_t gp_diag_store;
+// 1 when the run compares one file of a single chunk with itself: the self
+// scanners search it, and where one buffer is both sequences (its forward
+// strand) equal indices are one letter, never paired with itself. In every
+// other run a chunk meets itself as it would meet a copy of itself. The
+// driver sets it once the files are read.
+extern int32_t gp_self_chunk;
 
 // Seed table (normalised and sorted by span, shortest first).
 extern char* gp_motif[KELP_MAX_SEEDS];

@@ -32,6 +32,13 @@ void default_scoring(int32_t delta) {
   gp_delta = delta;
 }
 
+// The self-comparison of a one-chunk file for the life of the value: one
+// buffer on both sides is one sequence.
+struct SelfChunk {
+  SelfChunk() { gp_self_chunk = 1; }
+  ~SelfChunk() { gp_self_chunk = 0; }
+};
+
 struct Work {
   Feature f;
   std::vector<int32_t> buffer = std::vector<int32_t>(4194305);
@@ -69,7 +76,7 @@ struct Reference {
         }
         const int32_t a = left ? x0 - i1 : x0 + i1 - 1;
         const int32_t b = left ? y0 - i2 : y0 + i2 - 1;
-        const int32_t sigma = (s1 == s2 && a == b) ? NEG : gp_substitution[s1[a]][s2[b]];
+        const int32_t sigma = (same_positions(s1, s2) && a == b) ? NEG : gp_substitution[s1[a]][s2[b]];
         M(i1, i2) = clampneg((int64_t)std::max(M(i1 - 1, i2 - 1), I(i1 - 1, i2 - 1)) + sigma);
         int32_t G = NEG, H = NEG;
         if (in_band(i1 - 1, i2)) G = std::max(G, I(i1 - 1, i2)), H = std::max(H, M(i1 - 1, i2));
@@ -132,6 +139,7 @@ TEST(Banded, MatchFullBandWithoutTrimming) {
     // Self cases start on the same position, so the forbidden cells lie on
     // the anchor column, which is never trimmed.
     const bool self = iter % 5 == 0;
+    gp_self_chunk = self;
     const uint8_t* p1 = s1.data();
     const uint8_t* p2 = self ? s1.data() : s2.data();
     const int32_t len1 = rng() % 12, len2 = rng() % 12;
@@ -157,6 +165,7 @@ TEST(Banded, MatchFullBandWithoutTrimming) {
       EXPECT_EQ(e2, left ? y0 - ri2 : y0 + ri2) << "iter " << iter;
     }
   }
+  gp_self_chunk = 0;
 }
 
 TEST(BandedExtension, DeltaOneXdropFiveEndsAfterRowOne) {
@@ -244,9 +253,56 @@ TEST(Banded, SelfComparisonNeverAlignsALetterWithItself) {
   default_scoring(1);
   Work w;
   const auto s = codes("AAAAAAAA");
-  // The region [0, 3) against itself: the main diagonal is forbidden, so the
-  // best path opens a gap, aligns two letters, and closes with a gap.
-  EXPECT_EQ(banded_gap_score(s.data(), 0, 3, s.data(), 0, 3, 1 << 28, &w.f), -22);
+  {
+    // The region [0, 3) against itself: the main diagonal is forbidden, so
+    // the best path opens a gap, aligns two letters, and closes with a gap.
+    SelfChunk self;
+    EXPECT_EQ(banded_gap_score(s.data(), 0, 3, s.data(), 0, 3, 1 << 28, &w.f), -22);
+  }
+  // A chunk of a file of several chunks shares its buffer with itself but
+  // aligns as with a copy: three matches.
+  EXPECT_EQ(banded_gap_score(s.data(), 0, 3, s.data(), 0, 3, 1 << 28, &w.f), 15);
+}
+
+// Outside the one-chunk self-comparison every routine gives on one buffer
+// what it gives on a copy of it, wherever the two regions lie.
+TEST(Extensions, OneBufferIsACopyOutsideTheOneChunkSelfComparison) {
+  default_scoring(3);
+  Work w;
+  const auto s = codes("ACGTTGCAACGGATCCATGCAACGTTAGCATGCAACGGATTCAGCATGCAAC");
+  const auto t = s;
+  const int32_t n = (int32_t)s.size();
+  const struct {
+    int32_t x0, y0;
+  } cases[] = {{20, 20}, {20, 21}, {21, 20}, {18, 26}, {26, 18}};
+  for (const auto& c : cases) {
+    const int32_t len = std::min(n - std::max(c.x0, c.y0), 20);
+    const int32_t back = std::min(c.x0, c.y0);
+    auto run = [&](const uint8_t* b) {
+      std::vector<int32_t> out;
+      out.push_back(banded_gap_score(s.data(), c.x0, len, b, c.y0, len - 1, 1 << 20, &w.f));
+      int32_t best = 0, e1 = c.x0, e2 = c.y0;
+      right_banded_extension(s.data(), c.x0, len, b, c.y0, len, 30, &best, &e1, &e2, &w.f);
+      out.insert(out.end(), {best, e1, e2});
+      best = 0, e1 = c.x0, e2 = c.y0;
+      left_banded_extension(s.data(), c.x0, back, b, c.y0, back, 30, &best, &e1, &e2, &w.f);
+      out.insert(out.end(), {best, e1, e2});
+      best = 0, e1 = c.x0, e2 = c.y0;
+      right_greedy_extension(s.data(), c.x0, len, b, c.y0, len, 30, &best, &e1, &e2);
+      out.insert(out.end(), {best, e1, e2});
+      best = 0, e1 = c.x0, e2 = c.y0;
+      left_greedy_extension(s.data(), c.x0, back, b, c.y0, back, 30, &best, &e1, &e2);
+      out.insert(out.end(), {best, e1, e2});
+      return out;
+    };
+    const std::vector<int32_t> copy = run(t.data());
+    EXPECT_EQ(run(s.data()), copy) << c.x0 << " " << c.y0;
+    if (c.x0 == c.y0) {
+      // In the one-chunk self-comparison the same start differs.
+      SelfChunk self;
+      EXPECT_NE(run(s.data()), copy) << c.x0;
+    }
+  }
 }
 
 TEST(BandedWork, WithoutBufferUsesItsOwnArea) {
@@ -328,6 +384,7 @@ TEST(GreedyExtension, StaysInsideTheChunk) {
 
 TEST(GreedyExtension, SelfComparisonEndsAtTheSamePosition) {
   default_scoring(1);
+  SelfChunk self;
   // From (0, 1) on a period-3 sequence diagonals 0 and 1 mismatch; diagonal
   // -1 pairs every letter with itself and is abandoned at its first letter.
   const auto s = codes("ACGACGACGACGACGACG");

@@ -77,6 +77,7 @@ Outcome compare(const std::vector<Call>& calls) {
   std::vector<int32_t> ref;
   for (const Call& c : calls) {
     gp_delta = c.delta;
+    gp_self_chunk = c.self;
     ref.push_back(banded_gap_score(c.s1(), c.p1, c.len1, c.s2(), c.p2, c.len2, c.bound, &w.f));
   }
   Outcome o;
@@ -85,6 +86,7 @@ Outcome compare(const std::vector<Call>& calls) {
     for (size_t i = 0; i < calls.size(); ++i) {
       const Call& c = calls[i];
       gp_delta = c.delta;
+      gp_self_chunk = c.self;
       int32_t v = 0;
       if (!vector_gap_score(c.s1(), c.p1, c.len1, c.s2(), c.p2, c.len2, c.bound, &v)) continue;
       ++o.taken;
@@ -92,6 +94,7 @@ Outcome compare(const std::vector<Call>& calls) {
       o.killed_corner += v == NEG_SCORE;
       o.self_forbidden += c.self && std::abs(c.p2 - c.p1) <= c.delta + 1 + std::abs(c.len1 - c.len2);
       if (v != ref[i]) {
+        gp_self_chunk = 0;
         ADD_FAILURE() << name(k) << " call " << i << ": len " << c.len1 << " x " << c.len2
                       << ", bound " << c.bound << ", delta " << c.delta << ", self " << c.self
                       << ": " << v << " where the scalar programme gives " << ref[i];
@@ -99,6 +102,7 @@ Outcome compare(const std::vector<Call>& calls) {
       }
     }
   }
+  gp_self_chunk = 0;
   return o;
 }
 
@@ -286,7 +290,10 @@ TEST_F(GapKernels, DocumentedEnds) {
       const auto b = c.t ? codes(c.t) : a;
       const uint8_t* s2 = c.t ? b.data() : a.data();
       int32_t v = 0;
-      ASSERT_TRUE(vector_gap_score(a.data(), 0, c.len1, s2, 0, c.len2, c.bound, &v)) << c.s;
+      gp_self_chunk = c.t == nullptr;  // one buffer: a one-chunk self-comparison
+      const bool taken = vector_gap_score(a.data(), 0, c.len1, s2, 0, c.len2, c.bound, &v);
+      gp_self_chunk = 0;
+      ASSERT_TRUE(taken) << c.s;
       EXPECT_EQ(v, c.expect) << name(k) << " " << c.s;
     }
   }

@@ -244,6 +244,10 @@ TEST_F(Traceback, LeftBorderIsTheMirrorOfTheRightOne) {
 }
 
 TEST_F(Traceback, NeverPairsALetterWithItselfInSelfComparison) {
+  struct Restore {
+    ~Restore() { gp_self_chunk = 0; }
+  } restore;
+  gp_self_chunk = 1;  // one buffer on both sides is one sequence
   auto buf = codes("AAAA");
   Recorder r;
   align_region(Border::both, buf.data(), 0, 2, buf.data(), 0, 2, r);
@@ -267,6 +271,16 @@ TEST_F(Traceback, NeverPairsALetterWithItselfInSelfComparison) {
   Recorder apart;
   align_region(Border::left, rep.data(), 4, 3, rep2.data(), 5, 5, apart);
   EXPECT_EQ(apart.cols, "MIMMI");
+
+  // Outside the one-chunk self-comparison (a chunk of a larger file against
+  // itself) one buffer aligns as two.
+  gp_self_chunk = 0;
+  Recorder shared;
+  align_region(Border::both, buf.data(), 0, 2, buf.data(), 0, 2, shared);
+  EXPECT_EQ(shared.cols, "MM");
+  Recorder shared_left;
+  align_region(Border::left, rep.data(), 4, 3, rep.data(), 5, 5, shared_left);
+  EXPECT_EQ(shared_left.cols, apart.cols);
 }
 
 TEST_F(Traceback, ColumnCountingRules) {
