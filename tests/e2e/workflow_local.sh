@@ -141,6 +141,38 @@ grep -qF "added to the options" .lib/err && _lib_problems+=("a note for an -O gi
 cmp -s limit/results/large/query_vs_subject.light.tsv single || _lib_problems+=("gathered differs")
 end_case
 
+# Above the bound -p auto takes heavier seeds; they depend on the letters
+# of both whole files, not on a shard's chunks, so the shards gather the one
+# run. A two-letter repeat (its words excluded from the index) makes the
+# search space large and the runs short.
+python3 - <<'EOF'
+import random
+r = random.Random(5)
+core = "".join(r.choice("ACGT") for _ in range(3000))
+filler = ("AC" * 500 + "\n") * 12000
+with open("autoq.fa", "w") as f:
+    f.write(">large\n" + core[:1500] + "\n" + filler)
+    for k in range(3):
+        f.write(">small%d\n%s\n" % (k, core[1000 * k:1000 * k + 1000]))
+with open("autos.fa", "w") as f:
+    f.write(">s\n" + filler + core + "\n")
+EOF
+begin_case "-p auto above the bound: the shards take the one run's seeds and gather it"
+mkdir -p auto
+printf 'kelp: %s\nform: 3\noptions: "-p auto"\nthreads: 1\nlarge_pair:\n  query: %s\n  subject: %s\n  shards: 2\n' \
+  "$KELP" "$PWD/autoq.fa" "$PWD/autos.fa" >auto/config.yaml
+smk auto --configfile config.yaml
+expect_status 0
+"$KELP" -d 3 -p auto -O 2147483647 autoq.fa autos.fa </dev/null >single 2>single.err
+grep -q 'seeds = auto: .* above 7e+13' single.err || _lib_problems+=("the pair is not above the bound")
+[ "$(grep -vc '^#' single)" -ge 4 ] || _lib_problems+=("the copies are not found")
+cmp -s auto/results/large/autoq_vs_autos.light.tsv single || _lib_problems+=("gathered differs")
+for e in auto/results/large/shards/*.err; do
+  grep -e 'seed\[' -e 'seeds = auto' "$e" | cmp -s - <(grep -e 'seed\[' -e 'seeds = auto' single.err) ||
+    _lib_problems+=("$e: other seeds than the one run's")
+done
+end_case
+
 begin_case "another kelp binary reruns the shards; the same one reruns nothing"
 cp "$KELP" kelp_copy
 printf '\n' >>kelp_copy
