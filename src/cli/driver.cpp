@@ -26,6 +26,7 @@
 #include "index/seeds.h"
 #include "index/subject.h"
 #include "report/best.h"
+#include "report/onetoone.h"
 #include "report/output.h"
 #include "report/sort.h"
 #include "report/thresholds.h"
@@ -248,6 +249,8 @@ void ProcessChunks(int pair) {
     DeleteSharedKeyIndex(shared);
     fwd->shared_keys = rev->shared_keys = nullptr;
 
+    gv_chunk_thresholds[2 * (size_t)c] = fwd->min_score.load(std::memory_order_relaxed);
+    gv_chunk_thresholds[2 * (size_t)c + 1] = rev->min_score.load(std::memory_order_relaxed);
     // A strand that was not searched contributes an empty list.
     if (gp_reverse == 0) rev->ma_head = rev->ma_tail = nullptr;
     if (gp_reverse == 1) fwd->ma_head = fwd->ma_tail = nullptr;
@@ -271,7 +274,8 @@ static void fold_counters(Feature* into, Feature* from) {
       &Feature::ticks_post,   &Feature::keys_removed,     &Feature::single_hits,
       &Feature::single_hit_tests, &Feature::single_hit_extensions, &Feature::aligns_tested,
       &Feature::chains_built, &Feature::aligns_detected,  &Feature::grouping_tests,
-      &Feature::aligns_postprocessed, &Feature::aligns_linked, &Feature::aligns_contained};
+      &Feature::aligns_postprocessed, &Feature::aligns_linked, &Feature::aligns_contained,
+      &Feature::aligns_low_identity, &Feature::aligns_too_short};
   for (uint64_t Feature::*field : fields) {
     into->*field += from->*field;
     from->*field = 0;
@@ -520,6 +524,9 @@ int RunDriver() {
     if (gp_best == 2 && gp_nbs_first != 0)
       warning("-B both keeps one placement per subject region among the selected chunks only : "
               "range runs do not add up to one run over every chunk");
+    if (gp_best == kBestOne && gp_nbs_first != 0)
+      warning("-B one keeps each subject letter in one alignment among the selected chunks only : "
+              "range runs do not add up to one run over every chunk");
   } else {
     chunk_next = 0;
     chunk_end = gv_seq[0].nbchunks;
@@ -529,10 +536,19 @@ int RunDriver() {
   // 11.
   for (Feature*& slot : gv_contexts) InitFeature(&slot);
   // 12.
+  gv_chunk_thresholds.assign(2 * (size_t)gv_seq[0].nbchunks, 0);
   run_chunks();
   FreeSubjectIndex(gv_subject_index);
   gv_subject_index = nullptr;
-  if (gp_best) {
+  if (gp_best == kBestOne) {
+    OneToOneCounts counts;
+    keep_one_to_one_MA(&counts);
+    for (int s = 0; s < 2; ++s) {
+      gv_contexts[s]->aligns_not_best += counts.dropped[s];
+      gv_contexts[s]->aligns_trimmed += counts.trimmed[s];
+      gv_contexts[s]->pieces_dropped += counts.pieces_dropped[s];
+    }
+  } else if (gp_best) {
     uint64_t dropped[2] = {0, 0};
     keep_best_MA(&gv_ma_head, &gv_ma_tail, gp_best, gv_seq[0].nbchunks, gv_seq[0].chunksize,
                  gv_seq[1].nbchunks, dropped);

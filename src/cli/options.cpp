@@ -123,7 +123,8 @@ void write_usage(FILE* f) {
   std::fputs(blank, f);
   std::fprintf(f, "      -O <int> limit number of Output alignments (default %ld)\n", (long)gp_nbO);
   std::fputs("      -u       keep Unique alignments: drop those inside a better one\n"
-             "      -B <str> keep the Best placement of each region : query or both (query and subject)\n"
+             "      -B <str> keep the Best placement of each region : query, both (query and subject)\n"
+             "               or one (one-to-one : alignments cut so that no letter is in two)\n"
              "      --min-identity <real> drop alignments below this % of matches among their columns\n"
              "      --min-length <int> drop alignments of fewer columns\n",
              f);
@@ -363,8 +364,10 @@ void ReadBestOption(int argc, char** argv, int* index) {
     gp_best = 1;
   else if (std::strcmp(value, "both") == 0)
     gp_best = 2;
+  else if (std::strcmp(value, "one") == 0)
+    gp_best = 3;
   else
-    option_error(option, " is not followed by query or both");
+    option_error(option, " is not followed by query, both or one");
 }
 
 void ReadScoringSetOption(int argc, char** argv, int* index) {

@@ -70,6 +70,10 @@ void print_pair(int pair) {
     print_counter("# align. low ident", F.aligns_low_identity, R.aligns_low_identity);
   if (gp_min_length > 0) print_counter("# align. too short", F.aligns_too_short, R.aligns_too_short);
   if (gp_best) print_counter("# align. not best ", F.aligns_not_best, R.aligns_not_best);
+  if (gp_best == 3) {
+    print_counter("# align. trimmed  ", F.aligns_trimmed, R.aligns_trimmed);
+    print_counter("# pieces dropped  ", F.pieces_dropped, R.pieces_dropped);
+  }
   std::fputs("  ----\n", stderr);
   const double all = (double)F.ticks_index + F.ticks_scan + F.ticks_align + F.ticks_post +
                      R.ticks_index + R.ticks_scan + R.ticks_align + R.ticks_post;

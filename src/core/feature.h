@@ -50,6 +50,8 @@ struct Feature {
   uint64_t aligns_linked = 0;
   uint64_t aligns_contained = 0;  // dropped by -u
   uint64_t aligns_not_best = 0;   // dropped by -B
+  uint64_t aligns_trimmed = 0;    // -B one: kept in part
+  uint64_t pieces_dropped = 0;    // -B one: pieces too short or below the thresholds
   uint64_t aligns_low_identity = 0;  // dropped by --min-identity
   uint64_t aligns_too_short = 0;     // dropped by --min-length
   int32_t win_size = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <vector>
 #include "core/feature.h"
 #include "core/records.h"
 
@@ -14,4 +15,8 @@ extern int32_t* gv_dots;
 extern Feature* gv_contexts[4];
 extern MA* gv_ma_head;              // global result list
 extern MA* gv_ma_tail;
+// Per query chunk and strand (2 c + strand): the score threshold in force
+// when the chunk's alignments were filtered (the -O limit may have raised
+// it). Each element is written by the one worker pair that took the chunk.
+extern std::vector<int32_t> gv_chunk_thresholds;
 extern time_t gv_time_spent;

@@ -9,9 +9,7 @@
 
 namespace {
 
-// Kept letters of one chunk as disjoint, non-touching intervals: start ->
-// end. Lookups and insertions are logarithmic in the intervals held.
-using Cover = std::map<int32_t, int32_t>;
+using Cover = LetterCover;
 
 // Whether more than a tenth of [a, b) is covered; stops as soon as it is,
 // so an alignment over many small kept ones costs no more than it must.
@@ -27,7 +25,10 @@ bool mostly_free(const Cover& c, int32_t a, int32_t b) {
   return true;
 }
 
-void add(Cover& c, int32_t a, int32_t b) {
+}  // namespace
+
+void cover_add(LetterCover* cover, int32_t a, int32_t b) {
+  LetterCover& c = *cover;
   auto it = c.upper_bound(a);
   if (it != c.begin() && std::prev(it)->second >= a) --it;
   while (it != c.end() && it->first <= b) {
@@ -38,50 +39,38 @@ void add(Cover& c, int32_t a, int32_t b) {
   c.emplace(a, b);
 }
 
-// The sort key is held with the alignment, so that sorting touches no MA.
-struct Candidate {
-  int32_t score, query_chunk, chunk, reverse;
-  int32_t q0, q1;  // query letters on the chunk's forward strand
-  int32_t s0, s1;
-  size_t position;  // in the list
-  MA* ma;
-};
-
-// Higher scores first; equal scores by query chunk, subject chunk, forward
-// strand before reverse, then the query range, then the subject range,
-// all ascending, and last by list position. So the lines kept do not
-// depend on the sort code, the thread count or on other query chunks.
-bool before(const Candidate& x, const Candidate& y) {
-  if (x.score != y.score) return x.score > y.score;
-  return std::tie(x.query_chunk, x.chunk, x.reverse, x.q0, x.q1, x.s0, x.s1, x.position) <
-         std::tie(y.query_chunk, y.chunk, y.reverse, y.q0, y.q1, y.s0, y.s1, y.position);
-}
-
-}  // namespace
-
-void keep_best_MA(MA** head, MA** tail, int32_t mode, int32_t query_chunks,
-                  const int32_t* query_sizes, int32_t subject_chunks, uint64_t dropped[2]) {
-  std::vector<Candidate> order;
-  for (MA* ma = *head; ma; ma = ma->next) {
+std::vector<BestCandidate> best_order(MA* head, const int32_t* query_sizes) {
+  std::vector<BestCandidate> order;
+  for (MA* ma = head; ma; ma = ma->next) {
     const int32_t Q = query_sizes[ma->query_chunk];
     const int32_t q0 = ma->reverse ? Q - ma->end1 : ma->start1;
     const int32_t q1 = ma->reverse ? Q - ma->start1 : ma->end1;
     order.push_back({ma->score, ma->query_chunk, ma->chunk, ma->reverse, q0, q1, ma->start2,
                      ma->end2, order.size(), ma});
   }
-  std::sort(order.begin(), order.end(), before);
+  std::sort(order.begin(), order.end(), [](const BestCandidate& x, const BestCandidate& y) {
+    if (x.score != y.score) return x.score > y.score;
+    return std::tie(x.query_chunk, x.chunk, x.reverse, x.q0, x.q1, x.s0, x.s1, x.position) <
+           std::tie(y.query_chunk, y.chunk, y.reverse, y.q0, y.q1, y.s0, y.s1, y.position);
+  });
+  return order;
+}
+
+void keep_best_MA(MA** head, MA** tail, int32_t mode, int32_t query_chunks,
+                  const int32_t* query_sizes, int32_t subject_chunks, uint64_t dropped[2]) {
+  const std::vector<BestCandidate> order = best_order(*head, query_sizes);
   std::vector<Cover> query_cover(query_chunks);
   std::vector<Cover> subject_cover(mode == kBestBoth ? subject_chunks : 0);
   std::vector<bool> kept(order.size(), false);
-  for (const Candidate& c : order) {
+  for (const BestCandidate& c : order) {
     Cover& q = query_cover[c.query_chunk];
     if (!mostly_free(q, c.q0, c.q1)) continue;
     if (mode == kBestBoth) {
       Cover& s = subject_cover[c.chunk];
       if (!mostly_free(s, c.s0, c.s1)) continue;
-      add(s, c.s0, c.s1);
+      cover_add(&s, c.s0, c.s1);
     }
-    add(q, c.q0, c.q1);
+    cover_add(&q, c.q0, c.q1);
     kept[c.position] = true;
   }
   MA* new_head = nullptr;

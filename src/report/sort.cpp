@@ -1,8 +1,11 @@
 #include "report/sort.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "align/traceback.h"
 #include "core/fail.h"
@@ -367,4 +370,32 @@ void MergeSort_MALists(MA** chunk_head, MA** chunk_tail) {
   if (prev) prev->next = c; else gv_ma_head = c;
   if (!at) gv_ma_tail = c_tail;
   if (c_tail->next) warning("MergeSort_MALists() : \\\"query chunk sorted\\\" list is corrupted");
+}
+
+void resort_result_list(int32_t query_chunks) {
+  std::vector<std::array<std::vector<MA*>, 2>> by(query_chunks);
+  for (MA* ma = gv_ma_head; ma; ma = ma->next) by[ma->query_chunk][ma->reverse ? 1 : 0].push_back(ma);
+  gv_ma_head = gv_ma_tail = nullptr;
+  Feature strands[2];
+  for (int32_t c = 0; c < query_chunks; ++c) {
+    for (int s = 0; s < 2; ++s) {
+      std::vector<MA*>& v = by[c][s];
+      // A worker meets the subject chunks in order.
+      if (gp_sort >= 20)
+        std::stable_sort(v.begin(), v.end(), [](const MA* a, const MA* b) { return a->chunk < b->chunk; });
+      Feature& f = strands[s];
+      f.ma_head = f.ma_tail = nullptr;
+      for (MA* ma : v) {
+        ma->next = nullptr;
+        (f.ma_tail ? f.ma_tail->next : f.ma_head) = ma;
+        f.ma_tail = ma;
+      }
+      if (f.ma_head) sort_strand_MA(&f);
+    }
+    MA* head = nullptr;
+    MA* tail = nullptr;
+    merge_strand_MA(&strands[0], &strands[1], &head, &tail);
+    if (gp_sort_mode >= 5) radix_sort_MA(&head, &tail, 1073741824u, 1);
+    MergeSort_MALists(&head, &tail);
+  }
 }

@@ -18,3 +18,9 @@ void radix_sort_MA(MA** head, MA** tail, uint32_t mask, int keep_runs);
 void sort_strand_MA(Feature* f);
 void merge_strand_MA(Feature* fwd, Feature* rev, MA** head, MA** tail);
 void MergeSort_MALists(MA** chunk_head, MA** chunk_tail);  // into gv_ma_head / gv_ma_tail
+// Sorts the global result list again as the run sorts its alignments:
+// per query chunk, in order, each strand's alignments by the strand sort
+// (by subject chunk first with a chunk grouping), the strand merge, the
+// chunk sort and the merge into the global list. Used when alignments of
+// the list have changed; on an unchanged list the order is the same.
+void resort_result_list(int32_t query_chunks);

@@ -38,7 +38,7 @@ Too many files : "-" is the third one ...|a.fa b.fa -
 "--seeds" found without motif|a.fa --seeds
  pattern "Auto"  doesn't have any "#" or "@" symbol|a.fa -p Auto
 "-B" found without argument|a.fa -B
-"--best" is not followed by query or both|--best Query a.fa
+"--best" is not followed by query, both or one|--best Query a.fa
 "-d" is not followed by an integer or by an integer outside the range|-d abc| 0 to 9
 "-d" is followed by an integer outside the range|-d 12abc| 0 to 9
 "-O" is followed by an integer outside the range|-O 0| 1 to 2147483647

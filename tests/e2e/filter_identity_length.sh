@@ -52,6 +52,13 @@ done <<'EOT'
 --min-identity 90 --min-length 200;a b ;0;0
 EOT
 
+begin_case "the counters are the same on 1 and 8 threads"
+kelp_run -d 2 -P 1 --min-identity 95 --min-length 201 "${opts[@]}"
+grep '# align\.' .lib/err >one
+kelp_run -d 2 -P 8 --min-identity 95 --min-length 201 "${opts[@]}"
+grep '# align\.' .lib/err | cmp -s - one || _lib_problems+=("counters differ")
+end_case
+
 begin_case "out-of-range values are argument errors"
 kelp_run --min-identity 100.5 "${opts[@]}"
 arg_error_text '"--min-identity" is followed by a double outside the range' ' 0 to 100' | expect_stderr

@@ -11,23 +11,10 @@ end, so each alignment spans its whole query.
 import random
 import sys
 
+from plant_lib import mutate, write
+
 rng = random.Random(20270104)
 rand = lambda n: "".join(rng.choice("ACGT") for _ in range(n))
-TRANSITION = {"A": "G", "G": "A", "C": "T", "T": "C"}
-
-
-def mutate(s, every):
-    return "".join(TRANSITION[c] if i % every == every // 2 else c for i, c in enumerate(s))
-
-
-def write(path, records):
-    with open(path, "w") as f:
-        for name, seq in records:
-            f.write(">%s\n" % name)
-            for i in range(0, len(seq), 60):
-                f.write(seq[i:i + 60] + "\n")
-
-
 a, b = rand(200), rand(300)
 write(sys.argv[1] + "/query.fa", [("a", a), ("b", b)])
 write(sys.argv[1] + "/subject.fa", [("s", rand(100) + mutate(a, 20) + rand(100) + mutate(b, 10) + rand(100))])
