@@ -425,6 +425,56 @@ def cmd_threads(a):
     print("\n".join(threads_table(load_results())))
 
 
+# -P promised against processor time used: the Klebsiella pair and the
+# 20 Mb simulated pair of `scale` (with -p auto, as that size is run)
+CORES_P = ["1", "4", "8", "15"]
+CORES_SETS = "b,sim20"
+
+
+def cores_case(st):
+    """(label, kelp arguments before -P) of a `cores` set."""
+    if st == "sim20":
+        import scale
+        d = scale.pair_dir(20)
+        if not os.path.exists(os.path.join(d, "truth.tsv")):
+            scale.prepare([20])
+        return ("20 Mb simulated pair, `-p auto`",
+                ["-p", "auto", os.path.join(d, "query.fa"),
+                 os.path.join(d, "subject.fa")])
+    q, s, _ = sets()[st]
+    return (SET_TITLES.get(st, st), [q] + ([s] if s else []))
+
+
+def cmd_cores(a):
+    """Processor time / wall at each -P, with the peak memory and the
+    most threads kelp found at work at once (its run summary)."""
+    rows = ["| set | -P | wall s | user+sys s | (user+sys) / wall | peak RSS MiB "
+            "| busy threads at most | load before |",
+            "|---|---|---|---|---|---|---|---|"]
+    odir = os.path.join(OUT, "cores")
+    os.makedirs(odir, exist_ok=True)
+    for st in (a.sets or CORES_SETS).split(","):
+        label, files = cores_case(st)
+        for p in (a.threads.split(",") if a.threads else CORES_P):
+            out = os.path.join(odir, "%s_P%s.txt" % (st, p))
+            load = os.getloadavg()[0]
+            wall, user, sys_, rss, rc = timed(
+                [kelp_path(), "-d", "2", "-P", p] + files, out)
+            if rc != 0:
+                raise RuntimeError("kelp failed (%d) on %s at -P %s" % (rc, st, p))
+            busy = "-"
+            with open(out + ".err") as f:
+                for line in f:
+                    if line.startswith("  threads at work = at most "):
+                        busy = line.split()[6]
+            cpu = user + sys_
+            rows.append("| %s | %s | %.1f | %.1f | %.2f | %.0f | %s | %.1f |" % (
+                label, p, wall, cpu, cpu / wall if wall > 0 else 0.0,
+                rss / 1024.0, busy, load))
+            print(rows[-1], flush=True)
+    print("\n".join(rows))
+
+
 def cmd_drafts(a):
     tools = a.tools.split(",") if a.tools else ["kelp"] + DRAFT_PEERS
     for st in (a.sets or DRAFT_SETS).split(","):
@@ -1063,6 +1113,9 @@ def main():
     th = sub.add_parser("threads")
     th.add_argument("--reps", type=int, default=1)
     th.add_argument("--sets")
+    co = sub.add_parser("cores")
+    co.add_argument("--sets")
+    co.add_argument("--threads", help="-P values, comma-separated")
     dr = sub.add_parser("drafts")
     dr.add_argument("--reps", type=int, default=1)
     dr.add_argument("--sets")
@@ -1082,8 +1135,8 @@ def main():
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
-    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "drafts", "trust", "all",
-                 "scale"):
+    if a.cmd in ("run", "sweep", "ref", "stats", "threads", "cores", "drafts", "trust",
+                 "all", "scale"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -1102,6 +1155,9 @@ def main():
     elif a.cmd == "threads":
         prepare()
         cmd_threads(a)
+    elif a.cmd == "cores":
+        prepare()
+        cmd_cores(a)
     elif a.cmd == "drafts":
         prepare()
         cmd_drafts(a)

@@ -4,6 +4,8 @@
 #   bash bench/run.sh            everything: runs, sweep, reference check, tables
 #   bash bench/run.sh run|sweep|stats|trust|ref|report|prepare [options of bench.py]
 #   bash bench/run.sh scale [options]   pairs of 5 to 80 Mb (needs numpy)
+#   bash bench/run.sh cores [--sets b,sim20] [--threads 1,4,8,15]
+#                                        processor time / wall at each -P
 #
 # KELP=path selects the kelp binary (default build/kelp, which make bench
 # builds first). Peers missing from PATH are installed with apt-get (root).
@@ -29,7 +31,7 @@ if (($# == 0)); then
     set -- all
 fi
 py=python3
-if [[ $1 == scale ]] && ! python3 -c 'import numpy' 2>/dev/null; then
+if [[ $1 == scale || $1 == cores ]] && ! python3 -c 'import numpy' 2>/dev/null; then
     # the pair generator needs numpy: Debian's, under Debian's python3
     py=/usr/bin/python3
     if ! "$py" -c 'import numpy' 2>/dev/null; then

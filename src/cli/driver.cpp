@@ -13,6 +13,7 @@
 #include "align/traceback.h"
 #include "cli/options.h"
 #include "cli/summary.h"
+#include "core/budget.h"
 #include "core/fail.h"
 #include "core/outfile.h"
 #include "core/params.h"
@@ -82,7 +83,7 @@ void StrandWorker(Feature* ctx) {
 
 static void start_worker(Feature* ctx) {
   try {
-    ctx->thread = std::thread(StrandWorker, ctx);
+    ctx->thread = BudgetThread(StrandWorker, ctx);
   } catch (const std::system_error&) {
     fail_thread();
   }
@@ -244,7 +245,7 @@ void ProcessChunks(int pair) {
     } else {
       start_worker(rev);
       StrandWorker(fwd);
-      rev->thread.join();
+      BudgetJoin(rev->thread);
     }
     DeleteSharedKeyIndex(shared);
     fwd->shared_keys = rev->shared_keys = nullptr;
@@ -282,11 +283,13 @@ static void fold_counters(Feature* into, Feature* from) {
   }
 }
 
-// The threads the run keeps busy: one scanner per strand and context pair,
-// the chaining threads take the rest.  A pair per four threads leaves a
+// The threads of the search: one scanner per strand and context pair, the
+// chaining threads take the rest.  A pair per four threads leaves a
 // chromosome-sized chunk about two chaining threads per scanner, which is
 // what its chaining needs to keep pace; with one thread everything runs
-// inline, strand after strand.
+// inline, strand after strand.  However many threads there are, only -P
+// of them work at once (core/budget): a scanner or range waiting for
+// chains, or a chaining thread without batches, gives its slot to another.
 static void run_chunks() {
   const int32_t strands = gp_reverse == 2 ? 2 : 1;
   const int32_t chunks = std::max(1, chunk_end - chunk_next);
@@ -303,9 +306,16 @@ static void run_chunks() {
   const int32_t pairs = gp_threads == 1 ? 1 : std::clamp(gp_threads / per_pair, 1, chunks);
   const int32_t chaining = gp_threads == 1 ? 0 : std::max(0, gp_threads - pairs * strands);
   // With threads to spare beside the scanners, a long subject chunk is
-  // scanned in ranges at once, about one per spare thread per scanner.
+  // scanned in ranges at once, the spare threads shared out among the
+  // scanners.  Each range holds diagonal tables of its own while it runs:
+  // all scanners together run at most -P ranges, so that memory follows
+  // -P.  Shared out once, so that no scanner waits for another's ranges.
   const int32_t scanners = pairs * strands;
-  gp_scan_ranges = gp_threads > scanners ? std::min(8, (gp_threads + scanners - 1) / scanners) : 1;
+  const int32_t spare = std::max(0, gp_threads - scanners);
+  auto ranges_of = [&](int32_t scanner) {
+    return std::min(8, 1 + spare / scanners + (scanner < spare % scanners ? 1 : 0));
+  };
+  gp_scan_ranges = ranges_of(0);
   plan = new ChunkPlan();
   plan->inline_strands = gp_threads == 1;
   plan->index_subject = index_subject;
@@ -337,19 +347,20 @@ static void run_chunks() {
       // a chunk: the turns keep its users one at a time, in chunk order.
       f->MAcount = gv_contexts[s]->MAcount;
       f->turn = &plan->turn[s];
+      f->scan_ranges = strands == 2 ? ranges_of(2 * k + s) : ranges_of(k);
       plan->contexts.push_back(f);
     }
   ChainPoolStart(chaining);
   std::vector<std::thread> helpers;
   for (int32_t k = 1; k < pairs; ++k) {
     try {
-      helpers.emplace_back(ProcessChunks, (int)k);
+      helpers.push_back(BudgetThread(ProcessChunks, (int)k));
     } catch (const std::system_error&) {
       fail_thread();
     }
   }
   ProcessChunks(0);
-  for (std::thread& t : helpers) t.join();
+  for (std::thread& t : helpers) BudgetJoin(t);
   ChainPoolStop();
   for (int32_t k = 1; k < pairs; ++k)
     for (int32_t s = 0; s < 2; ++s) fold_counters(gv_contexts[s], plan->contexts[2 * k + s]);
@@ -453,6 +464,7 @@ static const uint8_t* mask_repeats() {
 }
 
 int RunDriver() {
+  BudgetStart(gp_threads);
   // A test switch rather than an option: it forces either search path, for
   // the cases that prove the two give the same bytes.
   if (const char* path = std::getenv("KELP_HIT_PATH"))

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/budget.h"
 #include "core/params.h"
 #include "core/rundata.h"
 #include "index/autoseeds.h"
@@ -158,6 +159,10 @@ void PrintParameters() {
   std::fprintf(stderr, "  tolerance  = %ld%%\n", (long)gp_alpha);
   print_limit();
   std::fprintf(stderr, "  threads = %ld\n", (long)gp_threads);
+  // The most threads at work at any one time (never above -P), and all
+  // the run started, waiting ones included.
+  std::fprintf(stderr, "  threads at work = at most %ld at once (%ld started)\n",
+               (long)BudgetHighWater(), (long)BudgetThreadsStarted());
   if (gp_mask_repeats) {
     for (int f = 0; f < gp_nbfiles; ++f) {
       const int64_t all = gv_seq[f].size;

@@ -63,6 +63,9 @@ struct Feature {
   int32_t trimatch[64] = {};
   int32_t** tripairs = nullptr;  // 64 x 64 aligned trinucleotide pairs
 
+  // Ranges this worker's scan of a long subject chunk may run in at once
+  // (1: one scan); set by the driver before the worker starts.
+  int32_t scan_ranges = 1;
   // Commit order of this strand's query chunks (null: this worker alone).
   CommitTurn* turn = nullptr;
   // Scan-private state of the scanners (diagonal tables etc.).

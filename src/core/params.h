@@ -66,8 +66,9 @@ extern int32_t gp_mask_repeats;  // -R: tandem repeats start no seed
 // 1 always by a full scan, 2 by their seed hits wherever possible. Only the
 // test switch KELP_HIT_PATH (scan, stream) sets 1 or 2.
 extern int32_t gp_hit_path;
-// Ranges one strand's scan of a long subject chunk may run in at once (the
-// driver sets it from the threads left beside the scanners; 1: one scan).
+// Ranges one strand's scan of a long subject chunk may run in at once, at
+// most (the driver sets it from the threads left beside the scanners; 1:
+// one scan); each worker's own share is Feature::scan_ranges.
 extern int32_t gp_scan_ranges;
 // Positions per range, 0 for the default; only the test switch
 // KELP_SCAN_RANGE sets it, to force tiny ranges.

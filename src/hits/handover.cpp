@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "align/traceback.h"
+#include "core/budget.h"
 #include "core/fail.h"
 #include "core/feature.h"
 
@@ -61,6 +62,8 @@ bool help_one(PoolState& s, std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
+// Holds a work slot only while batches are queued, and lets the threads
+// waiting for one go first after each batch.
 void chaining_thread() {
   Feature* scratch = new Feature();
   initialise_aligment(4194304, scratch);
@@ -68,9 +71,19 @@ void chaining_thread() {
   PoolState& s = state();
   std::unique_lock<std::mutex> lock(s.m);
   for (;;) {
-    if (help_one(s, lock)) continue;
-    if (s.stop) break;
-    s.work.wait(lock);
+    s.work.wait(lock, [&] { return s.stop || !s.queue.empty(); });
+    if (s.queue.empty()) break;
+    lock.unlock();
+    BudgetTake();
+    lock.lock();
+    while (help_one(s, lock)) {
+      lock.unlock();
+      BudgetYield();
+      lock.lock();
+    }
+    lock.unlock();
+    BudgetGive();
+    lock.lock();
   }
 }
 
@@ -82,6 +95,7 @@ void ChainPoolStart(int32_t threads) {
   for (int32_t i = 0; i < threads; ++i) {
     try {
       s.threads.emplace_back(chaining_thread);
+      BudgetCountThread();
     } catch (const std::system_error&) {
       fail_thread();
     }
@@ -95,7 +109,7 @@ void ChainPoolStop() {
     s.stop = true;
   }
   s.work.notify_all();
-  for (std::thread& t : s.threads) t.join();
+  for (std::thread& t : s.threads) BudgetJoin(t);
   s.threads.clear();
 }
 
@@ -121,12 +135,15 @@ void ChainPoolSubmit(ChainBatch* b) {
   s.work.notify_one();
 }
 
+// Waiting, the caller gives its work slot to the threads that walk the
+// batch or pass the turn.
 void ChainPoolWait(ChainBatch* b) {
   if (b->done.load(std::memory_order_acquire)) return;
   PoolState& s = state();
   std::unique_lock<std::mutex> lock(s.m);
-  while (!b->done.load(std::memory_order_acquire))
-    if (!help_one(s, lock)) s.done.wait(lock);
+  const auto done = [b] { return b->done.load(std::memory_order_acquire); };
+  while (!done())
+    if (!help_one(s, lock)) BudgetWait(s.done, lock, done);
 }
 
 bool TurnHeld(const CommitTurn* t, int32_t chunk) {
@@ -137,8 +154,9 @@ void TurnWait(const CommitTurn* t, int32_t chunk) {
   if (TurnHeld(t, chunk)) return;
   PoolState& s = state();
   std::unique_lock<std::mutex> lock(s.m);
-  while (!TurnHeld(t, chunk))
-    if (!help_one(s, lock)) s.done.wait(lock);
+  const auto held = [t, chunk] { return TurnHeld(t, chunk); };
+  while (!held())
+    if (!help_one(s, lock)) BudgetWait(s.done, lock, held);
 }
 
 void TurnPass(CommitTurn* t, int32_t chunk) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "align/traceback.h"
+#include "core/budget.h"
 #include "core/fail.h"
 #include "core/feature.h"
 #include "core/params.h"
@@ -201,7 +202,7 @@ void share_key_index(SharedKeyIndex* x, ScanState* st, Feature* f) {
     x->built = true;
     x->cv.notify_all();
   }
-  x->cv.wait(lock, [x] { return x->built; });
+  BudgetWait(x->cv, lock, [x] { return x->built; });
   std::copy(x->index, x->index + gp_seed_count, st->index);
   f->keys_removed += x->removed;
   if (f->strand == 1) st->mirror = x->mirror.data();
@@ -232,7 +233,7 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
     } else {
       // The range threads of this scan are idle until it starts: the seeds
       // are indexed on as many.
-      CreateSeedIndexes(seq1, L1, gp_scan_ranges, st->index, f);
+      CreateSeedIndexes(seq1, L1, f->scan_ranges, st->index, f);
     }
   }
   const int64_t need = (int64_t)L1 + gp_rho + gp_delta + 16388 + 1;
@@ -577,6 +578,7 @@ template <class D>
 void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t total) {
   ProgressDots(progress, total, f);
   add_ticks(f, &f->ticks_scan);
+  BudgetYield();
   settle(st, f, gp_hitcriterion == 1);
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
   st->handover_at = p;
@@ -795,6 +797,7 @@ struct Split {
   int32_t C = kHandOver;   // checkpoint interval
   int32_t G = 0;
   int32_t claimed = 1;     // ranges given to a thread (range 0: the worker)
+  int32_t threads = 0;     // range threads beside the worker
   // The range of the segment being scanned: it alone scans on past its own
   // range, and the ranges whose states it went past without a match
   // cannot be segments any more.
@@ -892,6 +895,25 @@ void range_reclaim(ScanState* st) {
   PoolReclaim(&st->pool);
 }
 
+// Frees what a range holds once it can serve no more: its batches (their
+// logs committed or never to be), their tuples' pool, its tables (unless
+// they are the worker's).
+void release_range(RangeScan* r) {
+  ScanState& st = r->st;
+  for (ChainBatch* b = st.inflight; b;) {
+    ChainBatch* const next = b->next;
+    ChainPoolWait(b);
+    DiscardChainLog(&b->log);
+    delete b;
+    b = next;
+  }
+  st.inflight = st.inflight_tail = st.unfinished = nullptr;
+  for (ChainBatch* b : st.spare) delete b;
+  st.spare.clear();
+  PoolDestroy(&st.pool);
+  if (!r->borrowed) release_store(&st);
+}
+
 template <Variant V, class D>
 void scan_range(Split* sp, int32_t j) {
   RangeScan& r = *sp->ranges[j];
@@ -908,6 +930,7 @@ void scan_range(Split* sp, int32_t j) {
   bool abandoned = false;
   scan_positions<V, D>(st, f, r.begin, [&](int32_t p) {
     if (p % kHandOver == 0) {
+      BudgetYield();
       range_reclaim(st);
       st->handover_at = p;
       take_closed_chains<D>(st, f, p);
@@ -925,7 +948,7 @@ void scan_range(Split* sp, int32_t j) {
     {
       // Past its own range, only the head scans on.
       std::unique_lock<std::mutex> lock(sp->m);
-      if (p >= own_end) sp->cv.wait(lock, [&] { return sp->head == j || r.abandoned; });
+      if (p >= own_end) BudgetWait(sp->cv, lock, [&] { return sp->head == j || r.abandoned; });
       if (r.abandoned) {
         abandoned = true;
         return false;
@@ -943,10 +966,19 @@ void scan_range(Split* sp, int32_t j) {
     }
     if (p <= o.begin || p > o.window_end) return true;
     const size_t i = (size_t)((p - o.begin) / C - 1);
-    range_state<V, D>(st, f, p, sp->G, &state, &slots);
     std::unique_lock<std::mutex> lock(sp->m);
+    // The head waits for a range not yet started while another range
+    // thread is there to start it (ranges are taken in order, so every
+    // range thread but the head's own is then free or ending a range the
+    // head went past): which ranges meet then does not depend on the
+    // schedule.  Without one it scans on, and the range is given up.
+    if (!o.started && sp->threads > (j > 0 ? 1 : 0))
+      BudgetWait(sp->cv, lock, [&] { return o.started; });
     if (!o.started) return true;
-    sp->cv.wait(lock, [&] { return o.states.size() > i || o.done; });
+    lock.unlock();
+    range_state<V, D>(st, f, p, sp->G, &state, &slots);
+    lock.lock();
+    BudgetWait(sp->cv, lock, [&] { return o.states.size() > i || o.done; });
     if (o.states.size() <= i || o.states[i] != state) return true;
     r.stop = p;
     r.next = later;
@@ -955,22 +987,21 @@ void scan_range(Split* sp, int32_t j) {
     return false;
   });
   if (abandoned) {
-    // Its walks will never be replayed: their logs can go now.
-    for (ChainBatch* b = st->inflight; b; b = b->next) {
-      ChainPoolWait(b);
-      DiscardChainLog(&b->log);
-    }
+    // Its walks will never be replayed: all it holds can go now.
+    release_range(&r);
+  } else {
+    if (r.next < 0) ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
+    // The tables serve the scan alone.
     if (!r.borrowed) release_store(st);
-  } else if (r.next < 0) {
-    ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
   }
-  if (r.next < 0) ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
   std::lock_guard<std::mutex> guard(sp->m);
   r.done = true;
   sp->cv.notify_all();
 }
 
-// Range threads: each takes the next range not yet taken.
+// Range threads: each takes the next range not yet taken.  Its tables are
+// made only then, and freed when it ends, so that memory follows the
+// ranges running, not the ranges planned.
 template <Variant V, class D>
 void range_thread(Split* sp, Feature* scratch) {
   ChainPoolSetScratch(scratch);
@@ -978,10 +1009,15 @@ void range_thread(Split* sp, Feature* scratch) {
     int32_t j;
     {
       std::lock_guard<std::mutex> guard(sp->m);
+      // A range the head went past can no longer be a segment.
+      while (sp->claimed < (int32_t)sp->ranges.size() && sp->ranges[sp->claimed]->abandoned)
+        sp->claimed += 1;
       if (sp->claimed >= (int32_t)sp->ranges.size()) return;
       j = sp->claimed++;
       sp->ranges[j]->started = true;
     }
+    sp->cv.notify_all();
+    init_store(&sp->ranges[j]->st);
     scan_range<V, D>(sp, j);
   }
 }
@@ -1011,11 +1047,11 @@ void commit_segment(ScanState* st, Feature* f, RangeScan& r, int64_t from, int32
 template <Variant V, class D>
 bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
   const int32_t L2 = st->L2;
-  if (gp_hitcriterion == 1 || gp_scan_ranges <= 1 || st->streamed) return false;
+  if (gp_hitcriterion == 1 || f->scan_ranges <= 1 || st->streamed) return false;
   const int32_t len = gp_scan_range > 0 ? gp_scan_range : kRangeMin;
   // Forced ranges: at most 256, each a thread.
   int32_t count = gp_scan_range > 0 ? (int32_t)std::min<int64_t>(256, ((int64_t)L2 + len - 1) / len)
-                                    : std::min<int32_t>({gp_scan_ranges, kMaxRanges, L2 / len});
+                                    : std::min<int32_t>({f->scan_ranges, kMaxRanges, L2 / len});
   if (count < 2) return false;
   Split sp;
   sp.C = gp_scan_range > 0 ? std::max(1, len / 8) : kHandOver;
@@ -1043,8 +1079,6 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
       rs.compact = st->compact;
       rs.diag_used = st->diag_used;
       rs.diag_used_count = st->diag_used_count;
-    } else {
-      init_store(&rs);
     }
     Feature& rf = r->f;
     rf.tl_head = CreateTupleList();
@@ -1063,14 +1097,14 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     r.window_end = (int32_t)std::min<int64_t>(end, (int64_t)r.begin + (int64_t)kWindowCheckpoints * sp.C);
   }
   sp.ranges[0]->started = true;
-  // Forced tiny ranges all run at once, so that each can meet the next.
-  const int32_t threads = (gp_scan_range > 0 ? count : std::min(count, gp_scan_ranges)) - 1;
+  const int32_t threads = std::min(count, f->scan_ranges) - 1;
+  sp.threads = threads;
   std::vector<Feature> scratch(threads);
   for (Feature& s : scratch) initialise_aligment(4194304, &s);
   std::vector<std::thread> pool;
   for (int32_t t = 0; t < threads; ++t) {
     try {
-      pool.emplace_back(range_thread<V, D>, &sp, &scratch[t]);
+      pool.push_back(BudgetThread(range_thread<V, D>, &sp, &scratch[t]));
     } catch (const std::system_error&) {
       fail_thread();
     }
@@ -1086,7 +1120,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     RangeScan& r = *sp.ranges[j];
     {
       std::unique_lock<std::mutex> lock(sp.m);
-      sp.cv.wait(lock, [&] { return r.done; });
+      BudgetWait(sp.cv, lock, [&] { return r.done; });
     }
     HitCount hits = r.f.single_hits;
     ChainCount chains = r.f.chains_built;
@@ -1098,6 +1132,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     f->single_hits += hits;
     f->chains_built += chains;
     commit_segment(st, f, r, from, r.stop, base, total);
+    release_range(&r);
     segments += 1;
     if (r.next < 0) break;
     from = r.stop;
@@ -1107,17 +1142,9 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
   // with one scan would prove nothing otherwise.
   if (gp_scan_range > 0)
     std::fprintf(stderr, "scan ranges: %ld ranges, %ld segments\n", (long)count, (long)segments);
-  for (std::thread& t : pool) t.join();
+  for (std::thread& t : pool) BudgetJoin(t);
   for (RangeScan* r : sp.ranges) {
-    for (ChainBatch* b = r->st.inflight; b;) {
-      ChainBatch* const next = b->next;
-      ChainPoolWait(b);
-      DiscardChainLog(&b->log);
-      delete b;
-      b = next;
-    }
-    for (ChainBatch* b : r->st.spare) delete b;
-    PoolDestroy(&r->st.pool);
+    release_range(r);
     std::free(r->f.tl_head);
     if (r->borrowed) {
       st->diag_used_count = r->st.diag_used_count;
@@ -1127,7 +1154,6 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     } else {
       st->compact.sweeps += r->st.compact.sweeps;
       st->compact.most = std::max(st->compact.most, r->st.compact.most);
-      release_store(&r->st);
     }
     delete r;
   }

@@ -22,6 +22,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/budget.h"
 #include "core/fail.h"
 #include "core/feature.h"
 #include "index/keygather.h"
@@ -621,13 +622,13 @@ void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedI
   std::vector<std::thread> pool;
   for (int32_t t = 1; t < std::min(threads, seeds); ++t) {
     try {
-      pool.emplace_back(work);
+      pool.push_back(BudgetThread(work));
     } catch (const std::system_error&) {
       fail_thread();
     }
   }
   work();
-  for (std::thread& t : pool) t.join();
+  for (std::thread& t : pool) BudgetJoin(t);
   // Summed in seed order, as the seeds built one after another would.
   for (int32_t s = 0; s < seeds; ++s)
     if (f) f->keys_removed += removed[(size_t)s];

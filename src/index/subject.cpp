@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/budget.h"
 #include "core/fail.h"
 #include "index/keylist.h"
 #include "index/seeds.h"
@@ -73,9 +74,9 @@ SubjectIndex* BuildSubjectIndex(const SeqData& subject) {
       for (int32_t s = k; s < gp_seed_count; s += n) build_seed(subject, s, &index->seed[s]);
     };
     std::vector<std::thread> threads;
-    for (int32_t k = 1; k < n; ++k) threads.emplace_back(build_share, k);
+    for (int32_t k = 1; k < n; ++k) threads.push_back(BudgetThread(build_share, k));
     build_share(0);
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads) BudgetJoin(t);
   } catch (const std::system_error&) {
     fail_thread();
   }

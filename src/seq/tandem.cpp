@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/budget.h"
 #include "core/fail.h"
 
 namespace {
@@ -274,12 +275,12 @@ uint8_t* MaskedCopy(const SeqData& seq, const TandemModel& model, int32_t thread
   const int32_t helpers = std::min(threads, chunks) - 1;
   std::vector<std::thread> pool;
   try {
-    for (int32_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    for (int32_t t = 0; t < helpers; ++t) pool.push_back(BudgetThread(work));
   } catch (const std::system_error&) {
     fail_thread();
   }
   work();
-  for (std::thread& t : pool) t.join();
+  for (std::thread& t : pool) BudgetJoin(t);
   *masked = 0;
   for (int64_t c : counts) *masked += c;
   return view;

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/budget.h"
 #include "core/fail.h"
 #include "core/params.h"
 #include "stats/gumbel.h"
@@ -301,13 +302,13 @@ GappedEstimate EstimateGapped(const GappedScoring& s, double lambda_u, double K_
   std::vector<std::thread> helpers;
   for (size_t t = 1; t < lanes; ++t) {
     try {
-      helpers.emplace_back(lane, t);
+      helpers.push_back(BudgetThread(lane, t));
     } catch (const std::system_error&) {
       fail_thread();
     }
   }
   lane(0);
-  for (std::thread& t : helpers) t.join();
+  for (std::thread& t : helpers) BudgetJoin(t);
   // Every sum is of integers: the totals do not depend on the lanes.
   Tally gapped, ungapped;
   for (size_t k = 0; k < n; ++k) {

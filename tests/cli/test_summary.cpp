@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/summary.h"
+#include "core/budget.h"
 #include "core/feature.h"
 #include "core/params.h"
 #include "core/rundata.h"
@@ -39,6 +40,7 @@ class Summary : public ::testing::Test {
     gp_indels = 8;
     gp_alpha = 5;
     gp_threads = 3;
+    BudgetStart(gp_threads);
     if (!gp_substitution) gp_substitution = int_directtable(32, 32);
     FillSubstitutionMatrix();
     gv_seq[0].nbchunks = 3;
@@ -109,7 +111,8 @@ const std::string kDefaultParameters =
     "  indels rate = 8%\n"
     "  tolerance  = 5%\n"
     "  -O limit reached = no\n"
-    "  threads = 3\n";
+    "  threads = 3\n"
+    "  threads at work = at most 1 at once (1 started)\n";
 
 TEST_F(Summary, TwoFilesWithASelectedChunk) {
   gp_nbfiles = 2;

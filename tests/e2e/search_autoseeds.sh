@@ -8,7 +8,7 @@ cp "$DATA/summary_q.fa" q.fa
 cp "$DATA/summary_s.fa" s.fa
 
 # Standard error without the processor and real times, which vary.
-stable_err() { grep -v -e 'cpu-time' -e 'real-time' .lib/err; }
+stable_err() { grep -v -e 'cpu-time' -e 'real-time' -e 'threads at work' .lib/err; }
 
 kelp_run -d 2 q.fa s.fa
 cp .lib/out default.out

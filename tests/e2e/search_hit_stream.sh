@@ -29,7 +29,7 @@ run_path() {
   cp .lib/out "$path.out"
   echo "$_lib_status" >"$path.rc"
   cp .lib/err "$path.raw"
-  sed 's/^\.*//' .lib/err | grep -v -E '^$|cpu-time|real-time|subject index memory' |
+  sed 's/^\.*//' .lib/err | grep -v -E '^$|cpu-time|real-time|threads at work|subject index memory' |
     LC_ALL=C sort >"$path.err"
 }
 

@@ -50,7 +50,7 @@ same() {
     echo "status $?" >>one.out
     # The strands' range lines may come in either order.
     for f in own one; do
-      sed -E 's/^\.+//' "$f.err" | grep -v -e 'cpu-time =' -e 'real-time spent' -e '^$' |
+      sed -E 's/^\.+//' "$f.err" | grep -v -e 'cpu-time =' -e 'real-time spent' -e 'threads at work' -e '^$' |
         { grep -v '^scan ranges' || true; } >"$f.kept"
       sed -E 's/^\.+//' "$f.err" | grep '^scan ranges' | sort >>"$f.kept" || true
     done

@@ -11,7 +11,7 @@ for criterion in 2 1; do
   for run in $(seq 1 20); do
     kelp_run -d 2 -c "$criterion" query.fa subject.fa
     [ "$_lib_status" -eq 0 ] || _lib_problems+=("run $run: exit status $_lib_status")
-    grep -v -E 'cpu-time|real-time' .lib/err >.lib/summary
+    grep -v -E 'cpu-time|real-time|threads at work' .lib/err >.lib/summary
     if [ "$run" -eq 1 ]; then
       cp .lib/out first.out
       cp .lib/summary first.summary

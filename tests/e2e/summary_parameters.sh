@@ -26,6 +26,7 @@ defaults() {
   -O limit reached = no
 TXT
   echo "  threads = $threads"
+  echo "  threads at work = at most N at once (N started)"
 }
 
 matrix_lines() { params_block | sed -n '/original/,/gap costs/p'; }
@@ -99,6 +100,7 @@ expect_status 0
   tolerance  = 2%
   -O limit reached = no
   threads = 2
+  threads at work = at most N at once (N started)
 TXT
 } | expect_block params_block
 printf '* Warning : "gaps costs are converted into negative values" \n' | expect_stderr_starts

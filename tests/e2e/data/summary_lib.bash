@@ -7,9 +7,11 @@ cp "$DATA/summary_q.fa" q.fa
 cp "$DATA/summary_s.fa" s.fa
 cp "$DATA/summary_at.fa" at.fa
 
-# The parameters block: from the rule up to the statistics heading.
+# The parameters block: from the rule up to the statistics heading, with
+# the counts of the threads line ("N"), which depend on the schedule.
 params_block() {
-  sed -n '/^-\{79\}$/,/^\* Statistical parameters$/p' .lib/err | sed '/^\* Statistical parameters$/d'
+  sed -n '/^-\{79\}$/,/^\* Statistical parameters$/p' .lib/err | sed '/^\* Statistical parameters$/d' |
+    sed -E 's/^(  threads at work = at most )[0-9]+ at once \([0-9]+ started\)$/\1N at once (N started)/'
 }
 
 # The statistics block with the varying values of the first pair block
