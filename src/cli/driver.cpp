@@ -539,6 +539,10 @@ int RunDriver() {
     if (gp_best == kBestOne && gp_nbs_first != 0)
       warning("-B one keeps each subject letter in one alignment among the selected chunks only : "
               "range runs do not add up to one run over every chunk");
+    // So does the net, which gives each subject letter to one chain.
+    if (gp_net && gp_nbs_first != 0)
+      warning("--net keeps the best chain of each subject region among the selected chunks only : "
+              "range runs do not add up to one run over every chunk");
   } else {
     chunk_next = 0;
     chunk_end = gv_seq[0].nbchunks;

@@ -65,6 +65,8 @@ void write_usage(FILE* f) {
              "                  7 : Display MAF file output\n"
              "                  8 : Display SVG dot plot output\n"
              "                  9 : Display BED12 file output\n"
+             "                 10 : Display UCSC chain file output\n"
+             "      --net    with -d 10, the chains of a Net on the 2nd file: each of its letters in one block at most\n"
              "      -r <int>    0 : process forward (query) strand\n"
              "                  1 : process Reverse complement strand\n"
              "                  2 : process both forward and Reverse complement strands (default)\n"
@@ -423,7 +425,7 @@ enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
   Alpha, Indels, Quiet, GappedStats, Unique, Best, Ids, Threads,
-  MaskRepeats, Preset, MinIdentity, MinLength
+  MaskRepeats, Preset, MinIdentity, MinLength, Net
 };
 
 struct OptionName {
@@ -470,6 +472,7 @@ const OptionName kOptions[] = {
     // Long forms only: the short letters are spent.
     {"--min-identity", "--min-identity", Opt::MinIdentity},
     {"--min-length", "--min-length", Opt::MinLength},
+    {"--net", "--net", Opt::Net},
 };
 
 const OptionName* find_option(const char* arg) {
@@ -516,7 +519,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
       EmptyOutputFiles(false);
       write_usage(stderr);
       exit_flushed(0);
-    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 9); break;
+    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 10); break;
     case Opt::Reverse: ReadIntArgument(argc, argv, i, &gp_reverse, 0, 2); break;
     case Opt::Lowercase: gp_lowercase = 1; break;
     case Opt::Sort: ReadSortOption(argc, argv, i); break;
@@ -561,6 +564,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Preset: ApplyPreset(argc, argv, i); break;
     case Opt::MinIdentity: ReadRealArgument(argc, argv, i, &gp_min_identity, 0.0, 100.0); break;
     case Opt::MinLength: ReadIntArgument(argc, argv, i, &gp_min_length, 0, 2147483647); break;
+    case Opt::Net: gp_net = 1; break;
   }
 }
 
@@ -591,6 +595,8 @@ void ParseArguments(int argc, char** argv) {
     ApplyOption(found->opt, argc, argv, &i);
   }
   if (gp_nbfiles == 0) FatalArgumentError("No file found", " ... ", "give at least one file ...");
+  // Checked once every option is read: -d may come after --net.
+  if (gp_net && gp_display != 10) option_error("--net", " is valid with -d 10 only");
   EmptyOutputFiles(true);
   if (gp_lowercase == 1)
     for (int c = 16; c < 32; ++c) not_indexable[c] = 1;

@@ -63,6 +63,7 @@ int32_t gp_ids = 0;
 int32_t gp_best = 0;
 double gp_min_identity = 0.0;
 int32_t gp_min_length = 0;
+int32_t gp_net = 0;
 int32_t gp_mask_repeats = 0;
 
 char* gp_motif[KELP_MAX_SEEDS];

@@ -61,6 +61,7 @@ extern int32_t gp_best;          // -B: 0 off, 1 one placement per query region,
 // (0: no filter).
 extern double gp_min_identity;   // percent of matches among alignment columns
 extern int32_t gp_min_length;    // alignment columns
+extern int32_t gp_net;           // --net: form 10 writes the chains of the subject-side net
 extern int32_t gp_mask_repeats;  // -R: tandem repeats start no seed
 // How query chunks meet the subject: 0 by the cost rule of the hit stream,
 // 1 always by a full scan, 2 by their seed hits wherever possible. Only the

@@ -8,6 +8,7 @@
 #include "core/params.h"
 #include "core/rundata.h"
 #include "report/bed12.h"
+#include "report/chainfile.h"
 #include "report/derived.h"
 #include "report/dotplot.h"
 #include "report/maf.h"
@@ -178,6 +179,7 @@ void display_results(MA* head) {
       break;
     case 7: write_maf_header(out); break;
     case 8: write_dotplot(out, head, gp_nbO); return;
+    case 10: write_chains(out, head, gp_nbO, gp_net != 0); return;
     default:
       break;
   }

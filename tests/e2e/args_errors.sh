@@ -39,8 +39,11 @@ Too many files : "-" is the third one ...|a.fa b.fa -
  pattern "Auto"  doesn't have any "#" or "@" symbol|a.fa -p Auto
 "-B" found without argument|a.fa -B
 "--best" is not followed by query, both or one|--best Query a.fa
-"-d" is not followed by an integer or by an integer outside the range|-d abc| 0 to 9
-"-d" is followed by an integer outside the range|-d 12abc| 0 to 9
+"-d" is not followed by an integer or by an integer outside the range|-d abc| 0 to 10
+"-d" is followed by an integer outside the range|-d 13abc| 0 to 10
+"--net" is valid with -d 10 only|--net a.fa
+"--net" is valid with -d 10 only|-d 10 --net -d 7 a.fa
+"--net" is valid with -d 10 only|--net -d 9 a.fa b.fa
 "-O" is followed by an integer outside the range|-O 0| 1 to 2147483647
 "-O" is not followed by an integer or by an integer outside the range|-O 2147483648| 1 to 2147483647
 "-T" is followed by an integer outside the range|-T -1| 0 to 2147483647
@@ -87,12 +90,12 @@ Can't create file "nodir/out.txt"|-o nodir/out.txt a.fa|: No such file or direct
 EOT
 
 begin_case "a value set before the error shows on the usage screen"
-kelp_run -X 30 -d 10
+kelp_run -X 30 -d 13
 expect_status 1
 {
   printf '** ERROR:\n  "-d" is followed by an integer outside the range\n'
   usage_text | sed 's/(default 25)$/(default 30)/'
-  printf '** ERROR: "-d" is followed by an integer outside the range 0 to 9\n'
+  printf '** ERROR: "-d" is followed by an integer outside the range 0 to 10\n'
 } | expect_stderr
 end_case
 

@@ -29,12 +29,13 @@ sed -n 's/^      \(--[a-z-]*\) .*/\1/p' .lib/err >long_options
 begin_case "every long-only option of the usage screen"
 [ -s long_options ] || _lib_problems+=("no long-only option read from the usage screen")
 while read -r opt; do
-  grep -q "^\.BR $(printf '%s' "$opt" | sed 's/-/\\\\-/g') " "$page" || _lib_problems+=("$opt")
+  # ".BR \-\-name" with its value, or ".B \-\-name" alone.
+  grep -q "^\.BR\{0,1\} $(printf '%s' "$opt" | sed 's/-/\\\\-/g')\( \|\$\)" "$page" || _lib_problems+=("$opt")
 done <long_options
 end_case
 
 # The forms are the numbered lines between "-d" and "-r" on the screen.
-sed -n '/^      -d /,/^      -r /s/^ *\(-d <int> *\)\{0,1\}\([0-9]\) : .*/\2/p' .lib/err >forms
+sed -n '/^      -d /,/^      -r /s/^ *\(-d <int> *\)\{0,1\}\([0-9]\{1,\}\) : .*/\2/p' .lib/err >forms
 begin_case "every output form of the usage screen"
 [ "$(wc -l <forms)" -ge 6 ] || _lib_problems+=("forms read from the usage screen: $(tr '\n' ' ' <forms)")
 while read -r n; do

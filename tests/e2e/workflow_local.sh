@@ -216,13 +216,19 @@ expect_stderr_has "use one of 10-18, 30-38 or 70-78"
 [ -e sort/results ] && _lib_problems+=("results were made")
 end_case
 
-begin_case "-B both, decided among one run's chunks, is refused before any job"
-setup best 2 "-B both"
-smk best --configfile config.yaml
-[ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
-expect_stderr_has "large_pair: -B both keeps one placement per subject region"
-[ -e best/results ] && _lib_problems+=("results were made")
-end_case
+# Options decided among one run's chunks: folder | form | options | message
+while IFS='|' read -r dir form options message; do
+  begin_case "$options, decided among one run's chunks, is refused before any job"
+  setup "$dir" "$form" "$options"
+  smk "$dir" --configfile config.yaml
+  [ "$_lib_status" -ne 0 ] || _lib_problems+=("snakemake succeeded")
+  expect_stderr_has "$message"
+  [ -e "$dir/results" ] && _lib_problems+=("results were made")
+  end_case
+done <<'EOT'
+best|2|-B both|large_pair: -B both keeps one placement per subject region
+net|10|--net|large_pair: --net gives each subject letter to the best chain
+EOT
 
 # Many genomes: three genomes all against all, once from a file list and
 # once from their folder.
