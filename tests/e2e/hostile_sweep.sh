@@ -34,6 +34,9 @@ forms 6|gen/query.fa gen/subject.fa|-d 6
 forms 7 reverse|gen/query.fa gen/subject.fa|-d 7 -r 1
 forms 8|gen/query.fa gen/subject.fa|-d 8
 forms 8 selected chunk|gen/query.fa gen/subject.fa|-d 8 -S 2
+forms 10|gen/query.fa gen/subject.fa|-d 10
+forms 10 net, self|gen/self.fa|-d 10 --net
+net, huge costs|gen/query.fa gen/subject.fa|-d 10 --net -C 50000,-100000 -G -100000,-100000
 self one chunk, all forms of sort|gen/self.fa|-d 1 -s 88
 self tandems 0|gen/self.fa|-d 2 -T 0
 one seed hit|gen/query.fa gen/subject.fa|-d 2 -c 1
