@@ -96,7 +96,7 @@ void write_usage(FILE* f) {
              "      -q       Quiet : no progress dots, stage texts nor run summary\n"
              "      -P <int> number of Processing threads (default: the available cores, at most 64)\n"
              "      -x <str> preset: genome (-g -R -l -p auto -O 2147483647),\n"
-             "               near (genome with -m 15 -i 2) or distant (-g -R -X 50 -m 30)\n",
+             "               near (genome with -m 20 -i 4) or distant (-g -R -X 50 -m 30)\n",
              f);
   const char* blank = "                                                                               \n";
   std::fputs(blank, f);
@@ -491,8 +491,9 @@ const Preset kPresets[] = {
     // Genome releases come soft-masked: their interspersed repeats must not
     // seed. Genome runs hold every alignment rather than raise the threshold.
     {"genome", {"-g", "-R", "-l", "-p", "auto", "-O", "2147483647", nullptr}},
-    // Strains, species of a genus, great apes: few indels allow heavier seeds.
-    {"near", {"-g", "-R", "-l", "-p", "auto", "-O", "2147483647", "-m", "15", "-i", "2", nullptr}},
+    // Strains, species of a genus, great apes: lower rates need fewer seeds
+    // on large pairs; 20 and 4 keep what -x genome finds up to 20 % and 4 %.
+    {"near", {"-g", "-R", "-l", "-p", "auto", "-O", "2147483647", "-m", "20", "-i", "4", nullptr}},
     {"distant", {"-g", "-R", "-X", "50", "-m", "30", nullptr}},
 };
 

@@ -71,7 +71,7 @@ while IFS='|' read -r name opts; do
   end_case
 done <<'EOT'
 genome|-g -R -l -p auto -O 2147483647
-near|-g -R -l -p auto -O 2147483647 -m 15 -i 2
+near|-g -R -l -p auto -O 2147483647 -m 20 -i 4
 EOT
 
 # A preset that holds every alignment keeps those -O 3 would cut.
