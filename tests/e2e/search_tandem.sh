@@ -51,8 +51,10 @@ kelp_run -d 3 query.fa subject.fa
 grep -q 'repeat-masked' .lib/err && _lib_problems+=("line without -R")
 end_case
 
-# Standard error without what varies from run to run: times.
-stable_err() { grep -v -e 'cpu-time' -e 'real-time' .lib/err | sed 's/ bp, [0-9.]*s)$/ bp)/'; }
+# Standard error without what varies from run to run: times, threads at work.
+stable_err() {
+  grep -v -e 'cpu-time' -e 'real-time' -e 'threads at work' .lib/err | sed 's/ bp, [0-9.]*s)$/ bp)/'
+}
 
 # preset | its options
 while IFS='|' read -r name opts; do
