@@ -283,9 +283,11 @@ void ReadSortOption(int argc, char** argv, int* index) {
   gp_group_key = sort_group_keys[gp_sort_mode];
 }
 
-// Files named by -o are created at once (a regular file as a temporary file
-// beside it) but a file written in place is emptied only when every input
-// name is known: "-o x.fa x.fa" must not destroy its own input.
+// The file named by -o is checked where the option stands, by creating it at
+// once (a regular file as a temporary file beside it, the target untouched),
+// but a file written in place is emptied only when every input name is
+// known: "-o x.fa x.fa" must not destroy its own input. A later -o replaces
+// it without a trace.
 void ReadOutputOption(int argc, char** argv, int* index) {
   const char* name = next_argument(argc, argv, index, " found without filename");
   FILE* f = OpenResultsFile(name);
@@ -619,6 +621,7 @@ void FatalArgumentError(const char* text1, const char* text2, const char* text3)
 // it, with `detail`: the accepted values or the system's reason.
 void FatalArgumentError(const char* text1, const char* text2, const char* text3,
                         const char* detail) {
+  DropResultsFiles();  // a refused command line leaves every -o file as it was
   std::fprintf(stderr, "** ERROR:\n  %s%s%s\n", text1, text2, text3);
   write_usage(stderr);
   std::fprintf(stderr, "** ERROR: %s%s%s%s\n", text1, text2, text3, detail);

@@ -27,6 +27,8 @@ struct Entry {
   // Set once the temporary file is renamed or closed for good; relaxed is
   // enough: the handler only skips an unlink that would fail anyway.
   std::atomic<bool> done{false};
+  bool created = false;  // written directly, and made by this run
+  bool dropped = false;  // replaced by a later -o
   Entry* next = nullptr;
 };
 
@@ -150,22 +152,44 @@ FILE* OpenResultsFile(const char* name) {
   if (!e) {
     // A device, or a file we may write but not replace (its folder is read
     // only): written in place as before.
+    struct stat st;
+    const bool existed = lstat(name, &st) == 0;
     FILE* f = std::fopen(name, "a");
     if (!f) return nullptr;
     e = new Entry;
     e->f = f;
     e->name = name;
     e->target = name;
+    e->created = !existed;
   }
+  // Only the last -o names the output: the earlier ones go without a trace.
+  DropResultsFiles();
   publish(e);
   return e->f;
+}
+
+void DropResultsFiles() {
+  for (Entry* e = g_head.load(std::memory_order_relaxed); e; e = e->next) {
+    if (e->dropped) continue;
+    // Marked done before the unlink, so the signal handler does not repeat it.
+    if (e->temp && !e->done.exchange(true, std::memory_order_relaxed)) unlink(e->temp);
+    if (e->f) std::fclose(e->f);
+    e->f = nullptr;
+    if (e->created) unlink(e->name.c_str());  // nothing was written to it
+    e->dropped = true;
+    --g_count;
+  }
 }
 
 int ResultsFileCount() { return g_count; }
 
 ResultsFile ResultsFileAt(int i) {
   Entry* e = g_head.load(std::memory_order_relaxed);
-  while (i-- > 0 && e) e = e->next;
+  while (e && e->dropped) e = e->next;
+  while (i-- > 0 && e) {
+    e = e->next;
+    while (e && e->dropped) e = e->next;
+  }
   return ResultsFile{e->f, e->name.c_str(), e->temp == nullptr};
 }
 

@@ -10,7 +10,14 @@
 // removed and the process ends with 128 + the signal number.
 FILE* OpenResultsFile(const char* name);
 
-// One entry per -o, in command-line order.
+// Forgets the files opened so far without touching their targets: their
+// temporary files are removed, their streams closed, and a file this run
+// created to write in place is removed again. Opening a results file drops
+// the ones before it (only the last -o is the output); an argument error
+// drops them all.
+void DropResultsFiles();
+
+// The file of the last -o, if any (at most one entry).
 struct ResultsFile {
   FILE* f;
   const char* target;  // the name as given

@@ -70,12 +70,12 @@ printf 'version 1.14\n' | expect_stderr
 [ -f made.txt ] && [ ! -s made.txt ] || _lib_problems+=("-o before -v did not create an empty file")
 end_case
 
-begin_case "-o creates its file at once; a second -o leaves the first empty"
+begin_case "-o creates its file at once; an earlier -o is left as it was"
 printf 'old\n' >first.txt
 kelp_run -o first.txt --output second.txt -h
 expect_status 0
-[ -f first.txt ] && [ ! -s first.txt ] && [ -f second.txt ] ||
-  _lib_problems+=("output files not created and emptied")
+[ "$(cat first.txt)" = old ] && [ -f second.txt ] && [ ! -s second.txt ] ||
+  _lib_problems+=("first.txt changed or second.txt not created empty")
 end_case
 
 # Warnings of the cost options, each once and in command-line order.

@@ -107,7 +107,7 @@ begin_case "a file named by two -o holds the results; a read-only one is refused
 kelp_run -d 2 -o twice.txt -o first.txt --output twice.txt q.fa s.fa
 expect_status 0
 cmp -s twice.txt expected.txt || _lib_problems+=("twice.txt is not the results")
-[ -f first.txt ] && [ ! -s first.txt ] || _lib_problems+=("first.txt is not empty")
+[ -e first.txt ] && _lib_problems+=("first.txt was created")
 cp previous.txt locked.txt
 chmod 444 locked.txt
 if ! [ -w locked.txt ]; then
