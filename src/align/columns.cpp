@@ -1,6 +1,10 @@
 #include "align/columns.h"
 
+#include <cstdint>
+
 #include "align/engine.h"
+#include "align/extend.h"
+#include "core/params.h"
 
 namespace {
 
@@ -82,4 +86,30 @@ void alignment_box_columns(const uint8_t* seq1, const uint8_t* seq2, const MA* m
       {"alignment_SG_columns_Border()", "right_alignment_SG_columns_Border()"}};
   alignment_columns_MA(seq1, seq2, ma, names, out);
   pad_to_box(ma, out);
+}
+
+int32_t columns_score(const uint8_t* seq1, const uint8_t* seq2, const AlignmentColumns& cols) {
+  int64_t score = 0;
+  bool in_gap = false;
+  for (const ColumnRun& run : cols.runs) {
+    if (run.op == 'M') {
+      for (int32_t k = 0; k < run.length; ++k) score += gp_substitution[seq1[run.p + k]][seq2[run.r + k]];
+      in_gap = false;
+      continue;
+    }
+    if (run.length <= 0) continue;
+    score += in_gap ? int64_t(gp_gap_extend) * run.length
+                    : gp_gap_open + int64_t(gp_gap_extend) * (run.length - 1);
+    in_gap = true;
+  }
+  if (score > INT32_MAX) return INT32_MAX;
+  if (score < NEG_SCORE) return NEG_SCORE;  // adding a cost to it stays defined
+  return int32_t(score);
+}
+
+int32_t alignment_score_MA(const uint8_t* seq1, const uint8_t* seq2, const MA* ma) {
+  // Per thread: both strand workers rescore at once.
+  thread_local AlignmentColumns cols;
+  alignment_box_columns(seq1, seq2, ma, &cols);
+  return columns_score(seq1, seq2, cols);
 }

@@ -37,3 +37,15 @@ void alignment_columns_MA(const uint8_t* seq1, const uint8_t* seq2, const MA* ma
 // because only one sequence had letters there) become gap columns at the ends.
 void alignment_box_columns(const uint8_t* seq1, const uint8_t* seq2, const MA* ma,
                            AlignmentColumns* out);
+
+// The score of the columns with the run's matrix and gap costs: each aligned
+// pair its substitution score, each run of gap columns the opening cost and
+// an extension per further column. A run is counted whichever sequence its
+// letters are in, as the realignment's single gap state prices it, so the
+// score is the one the realignment's recurrences give these columns.
+// Saturates at the 32-bit range.
+int32_t columns_score(const uint8_t* seq1, const uint8_t* seq2, const AlignmentColumns& cols);
+
+// The score of the columns the forms show for the alignment (its box
+// columns); reuses a per-thread column buffer.
+int32_t alignment_score_MA(const uint8_t* seq1, const uint8_t* seq2, const MA* ma);

@@ -276,7 +276,7 @@ static void fold_counters(Feature* into, Feature* from) {
       &Feature::single_hit_tests, &Feature::single_hit_extensions, &Feature::aligns_tested,
       &Feature::chains_built, &Feature::aligns_detected,  &Feature::grouping_tests,
       &Feature::aligns_postprocessed, &Feature::aligns_linked, &Feature::aligns_contained,
-      &Feature::aligns_low_identity, &Feature::aligns_too_short};
+      &Feature::aligns_low_identity, &Feature::aligns_too_short, &Feature::aligns_rescored};
   for (uint64_t Feature::*field : fields) {
     into->*field += from->*field;
     from->*field = 0;

@@ -113,7 +113,8 @@ void write_usage(FILE* f) {
              "               you can also give the 16 values of matrix (ACGT order)\n"
              "      -G <int>,<int> reset Gap opening/extension penalties\n"
              "      -L <real>,<real> reset Lambda and K parameters of Gumbel law\n"
-             "      -g       estimate lambda and K for Gapped alignments (ignored with -L)\n",
+             "      -g       estimate lambda and K for Gapped alignments (ignored with -L)\n"
+             "      --rescore score each alignment by the columns it shows (joined ones too)\n",
              f);
   std::fprintf(f, "      -X <int>  Xdrop threshold score (default %ld)\n", (long)gp_xdrop);
   std::fprintf(f, "      -E <int>  E-value threshold (default %1.2g)\n", gp_expectation);
@@ -427,7 +428,7 @@ enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
   Alpha, Indels, Quiet, GappedStats, Unique, Best, Ids, Threads,
-  MaskRepeats, Preset, MinIdentity, MinLength, Net
+  MaskRepeats, Preset, MinIdentity, MinLength, Net, Rescore
 };
 
 struct OptionName {
@@ -475,6 +476,7 @@ const OptionName kOptions[] = {
     {"--min-identity", "--min-identity", Opt::MinIdentity},
     {"--min-length", "--min-length", Opt::MinLength},
     {"--net", "--net", Opt::Net},
+    {"--rescore", "--rescore", Opt::Rescore},
 };
 
 const OptionName* find_option(const char* arg) {
@@ -568,6 +570,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::MinIdentity: ReadRealArgument(argc, argv, i, &gp_min_identity, 0.0, 100.0); break;
     case Opt::MinLength: ReadIntArgument(argc, argv, i, &gp_min_length, 0, 2147483647); break;
     case Opt::Net: gp_net = 1; break;
+    case Opt::Rescore: gp_rescore = 1; break;
   }
 }
 

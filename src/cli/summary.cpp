@@ -66,6 +66,7 @@ void print_pair(int pair) {
   print_counter("# grouping tests  ", F.grouping_tests, R.grouping_tests);
   print_counter("# align. linked   ", F.aligns_linked, R.aligns_linked);
   print_counter("# align. postpros ", F.aligns_postprocessed, R.aligns_postprocessed);
+  if (gp_rescore) print_counter("# align. rescored ", F.aligns_rescored, R.aligns_rescored);
   if (gp_unique) print_counter("# align. contained", F.aligns_contained, R.aligns_contained);
   if (gp_min_identity > 0)
     print_counter("# align. low ident", F.aligns_low_identity, R.aligns_low_identity);

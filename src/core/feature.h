@@ -49,6 +49,7 @@ struct Feature {
   uint64_t aligns_postprocessed = 0;
   uint64_t aligns_linked = 0;
   uint64_t aligns_contained = 0;  // dropped by -u
+  uint64_t aligns_rescored = 0;   // score changed by --rescore
   uint64_t aligns_not_best = 0;   // dropped by -B
   uint64_t aligns_trimmed = 0;    // -B one: kept in part
   uint64_t pieces_dropped = 0;    // -B one: pieces too short or below the thresholds

@@ -58,6 +58,7 @@ int32_t gp_delta = 0;
 int32_t gp_delta_rho = 0;
 int32_t gp_gapped_stats = 0;
 int32_t gp_unique = 0;
+int32_t gp_rescore = 0;
 int32_t gp_seeds_auto = 0;
 int32_t gp_ids = 0;
 int32_t gp_best = 0;

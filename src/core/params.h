@@ -55,6 +55,7 @@ extern int32_t gp_delta;
 extern int32_t gp_delta_rho;
 extern int32_t gp_gapped_stats;  // -g: lambda and K estimated for gapped alignments
 extern int32_t gp_unique;        // -u: alignments contained in a better one dropped
+extern int32_t gp_rescore;       // --rescore: every alignment scored by the columns it shows
 extern int32_t gp_ids;           // -N: every form names sequences by their identifier
 extern int32_t gp_best;          // -B: 0 off, 1 one placement per query region, 2 per query and subject region
 // --min-identity, --min-length: alignments below either dropped after -u

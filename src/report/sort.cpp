@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "align/columns.h"
 #include "align/traceback.h"
 #include "core/fail.h"
 #include "core/feature.h"
@@ -123,6 +124,14 @@ double compute_mutual_information(int32_t** counts) {
 }
 
 int filter_MA(Feature* f, MA* ma, const uint8_t* seq1, const uint8_t* seq2) {
+  if (gp_rescore) {
+    // Before the threshold: the E-value filter judges the score shown.
+    const int32_t s = alignment_score_MA(seq1, seq2, ma);
+    if (s != ma->score) {
+      ma->score = s;
+      ++f->aligns_rescored;
+    }
+  }
   if (ma->score <= f->min_score.load(std::memory_order_relaxed)) return 1;
 
   for (int k = 0; k < 3; ++k) ma->mutations1[k] = ma->mutations2[k] = 0;

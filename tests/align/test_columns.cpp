@@ -104,4 +104,41 @@ TEST_F(Columns, PslLetterCounts) {
   EXPECT_EQ(c.ncount, 0);
 }
 
+// The score of the columns the forms show: substitution scores of the
+// aligned pairs, and per run of gap columns (whichever sequences its letters
+// are in) the opening and an extension for each further column.
+TEST_F(Columns, ScoreOfTheShownColumns) {
+  struct Case {
+    const char* name;
+    int32_t transition, other;
+    const char* q;
+    const char* s;
+    Anchors anchors;
+    int32_t start1, start2, end1, end2;
+    int32_t score;
+  } cases[] = {
+      {"aligned pairs only", -3, -4, "ACGTACGTAC", "ACGTACCTAC", {{0, 0, 10}}, 0, 0, 10, 10,
+       9 * 5 - 4},
+      {"a transition and a one-letter gap", -3, -4, "GAACGT", "AACGT", {{2, 1, 4}}, 0, 0, 6, 5,
+       -3 - 16 + 4 * 5},
+      {"box letters outside the columns count as gaps", -3, -4, "CCACGT", "ACGTAA", {{2, 0, 4}},
+       0, 0, 6, 6, -16 - 4 + 4 * 5 - 16 - 4},
+      // Mismatches dearer than a gap: the subject letter then the query
+      // letter, one run of two gap columns, as the realignment prices it.
+      {"a gap on one sequence then the other is one run", -30, -30, "ACGTCACGT", "ACGTGACGT",
+       {{0, 0, 4}, {5, 5, 4}}, 0, 0, 9, 9, 8 * 5 - 16 - 4},
+  };
+  for (Case& k : cases) {
+    sc.set(5, k.transition, k.other, 1);
+    auto a = codes(k.q), b = codes(k.s);
+    MA m = make_ma(k.anchors, k.start1, k.start2, k.end1, k.end2);
+    EXPECT_EQ(alignment_score_MA(a.data(), b.data(), &m), k.score) << k.name;
+  }
+  // Far beyond the 32-bit range: saturated, at a value a cost can still be
+  // added to.
+  AlignmentColumns huge;
+  huge.runs.push_back(ColumnRun{'I', int32_t(1) << 30, 0, 0});
+  EXPECT_EQ(columns_score(nullptr, nullptr, huge), -1056964608);
+}
+
 }  // namespace

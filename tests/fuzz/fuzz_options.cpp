@@ -32,7 +32,7 @@ struct Snapshot {
   double expectation, entropy, trim;
   int32_t mutations, indels, alpha;
   double mutations_fraction, indels_fraction, alpha_fraction;
-  int32_t hitcriterion, win_min, win_max, gapped_stats, unique, best;
+  int32_t hitcriterion, win_min, win_max, gapped_stats, unique, best, rescore;
   double window;
   std::string motif[KELP_MAX_SEEDS];
   int32_t seed_weight[KELP_MAX_SEEDS], seed_span[KELP_MAX_SEEDS], seed_count, span_min;
@@ -56,6 +56,7 @@ void save(Snapshot& s) {
   s.alpha_fraction = gp_alpha_fraction, s.hitcriterion = gp_hitcriterion;
   s.win_min = gp_win_min, s.win_max = gp_win_max, s.window = gp_window;
   s.gapped_stats = gp_gapped_stats, s.unique = gp_unique, s.best = gp_best;
+  s.rescore = gp_rescore;
   for (int i = 0; i < KELP_MAX_SEEDS; ++i) s.motif[i] = gp_motif[i] ? gp_motif[i] : "";
   std::memcpy(s.seed_weight, gp_seed_weight, sizeof s.seed_weight);
   std::memcpy(s.seed_span, gp_seed_span, sizeof s.seed_span);
@@ -79,6 +80,7 @@ void restore(const Snapshot& s) {
   gp_alpha_fraction = s.alpha_fraction, gp_hitcriterion = s.hitcriterion;
   gp_win_min = s.win_min, gp_win_max = s.win_max, gp_window = s.window;
   gp_gapped_stats = s.gapped_stats, gp_unique = s.unique, gp_best = s.best;
+  gp_rescore = s.rescore;
   // The seed table owns its patterns (malloc'd, replaced with free).
   for (int i = 0; i < KELP_MAX_SEEDS; ++i) {
     std::free(gp_motif[i]);
@@ -111,6 +113,7 @@ void check_ranges() {
   if (gp_tandems < 0 || gp_nbO < 1 || gp_nbs < 0) broken("-T/-O/-S");
   if ((gp_gapped_stats != 0 && gp_gapped_stats != 1) || (gp_unique != 0 && gp_unique != 1))
     broken("-g/-u");
+  if (gp_rescore != 0 && gp_rescore != 1) broken("--rescore");
   if (gp_best < 0 || gp_best > 2) broken("-B");
   // A range 1 <= A, B, with -S 0; or no range at all.
   if (!(gp_nbs_first == 0 && gp_nbs_last == 0) &&
