@@ -47,5 +47,6 @@ single-hit criterion, one file|1|-d 2 -c 1 -r 1 both.fa
 -O raises the threshold, both strands|0|-d 2 -O 3 both.fa
 contained alignments culled, several chunks|0|-d 5 -u both.fa
 best placements, query and subject|0|-d 9 -B both -u query.fa subject.fa
+rescored scores, several chunks|0|-d 7 --rescore both.fa
 EOT
 finish
