@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "align/columns.h"
-#include "align/engine.h"
 #include "core/fail.h"
 #include "core/feature.h"
 #include "core/params.h"
@@ -44,21 +43,6 @@ struct SpanWalk {
   }
 };
 
-// The score of an alignment's columns under the scoring in force.
-struct ScoreSink {
-  static constexpr const char* region_name[3] = {"alignment_SG_score_Border_noflush()",
-                                                 "right_alignment_SG_score_Border()",
-                                                 "left_alignment_SG_score_Border()"};
-  static constexpr const char* path_name[2] = {"alignment_SG_score_Border()",
-                                               "right_alignment_SG_score_Border()"};
-  const uint8_t* s1;
-  const uint8_t* s2;
-  int64_t score = 0;
-  void aligned(int32_t p, int32_t r) { score += gp_substitution[s1[p]][s2[r]]; }
-  void gap1(int32_t, int32_t, bool open) { score += open ? gp_gap_open : gp_gap_extend; }
-  void gap2(int32_t, int32_t, bool open) { score += open ? gp_gap_open : gp_gap_extend; }
-};
-
 struct Sequences {
   const uint8_t* query;  // the query chunk on the alignment's strand
   const uint8_t* subject;
@@ -88,9 +72,7 @@ MA* piece_MA(const MA* from, const std::vector<ColumnRun>& runs, const Sequences
     *link = CreateTuple(run.r + run.length, run.r - run.p, run.length);
     link = &(*link)->next;
   }
-  ScoreSink sink{seq.query, seq.subject};
-  rebuild_alignment(seq.query, seq.subject, ma, sink);
-  ma->score = (int32_t)std::clamp<int64_t>(sink.score, -2147483647, 2147483647);
+  ma->score = alignment_score_MA(seq.query, seq.subject, ma);
   return ma;
 }
 
