@@ -29,6 +29,10 @@ Subcommands
                      seeds and -p auto), LAST, megablast, minimap2 on 8
                      threads; time, memory, coverage of the homology, fitted
                      exponents (bench/scale.py)
+  reads [options]    read sets in FASTQ simulated from Klebs_HS11286 (150 bp
+                     and 10 kb, 1 % and 10 % error) against Klebs_Kp1084:
+                     kelp, minimap2, LAST; time, memory, reads aligned
+                     (bench/reads.py)
   all                prepare, run, sweep, ref, report (what make bench does)
 
 Peers run single-threaded except in `threads`; kelp runs with its default
@@ -1131,12 +1135,14 @@ def main():
     sub.add_parser("rescore")
     import scale  # it imports this module, so not at the top
     scale.add_arguments(sub.add_parser("scale"))
+    import reads
+    reads.add_arguments(sub.add_parser("reads"))
     al = sub.add_parser("all")
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
     if a.cmd in ("run", "sweep", "ref", "stats", "threads", "cores", "drafts", "trust",
-                 "all", "scale"):
+                 "all", "scale", "reads"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -1170,6 +1176,8 @@ def main():
         cmd_rescore(a)
     elif a.cmd == "scale":
         return scale.cmd_scale(a)
+    elif a.cmd == "reads":
+        return reads.cmd_reads(a)
     elif a.cmd == "all":
         prepare()
         a.tools = a.sets = a.tag = None
