@@ -50,6 +50,19 @@ int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbc
   int64_t line = lead.line, column = lead.column, letters = 0, headers = 0;
   int64_t chunk_letters = 0, chunk_line = 1;  // since the last header, and its line
   Letters chunk;                              // for the DNA test
+  Letters preamble;  // the letters before the first header
+  bool chunk_after_header = false;  // with letters
+  auto close_chunk = [&]() {  // at a header, or at the end after one
+    chunk.all += chunk_letters;
+    if (headers == 0) {
+      preamble = chunk;
+    } else {
+      // The preamble's warnings wait until it is dropped or judged.
+      chunk_after_header |= chunk_letters > 0;
+      check_dna(warnings, chunk, chunk_line, !chunk_after_header);
+    }
+    chunk = Letters{};
+  };
   for (int c = lead.c; c != EOF; c = next_byte(*r)) {
     const int16_t k = kByteClass[c];
     if (k >= 0) {
@@ -69,9 +82,7 @@ int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbc
         fail_input("* Error : file \"%s\" : invalid header char '%c' on line %ld, column %ld\n",
                    filename, c, (long)line, (long)column);
       }
-      chunk.all += chunk_letters;
-      check_dna(warnings, chunk, chunk_line);
-      chunk = Letters{};
+      close_chunk();
       int h;
       do h = next_byte(*r);
       while (h != EOF && h != '\n' && h != '\r');
@@ -88,8 +99,16 @@ int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbc
       column += 1;
     }
   }
-  chunk.all += chunk_letters;
-  check_dna(warnings, chunk, chunk_line);
+  if (headers == 0) {
+    chunk.all += chunk_letters;
+    check_dna(warnings, chunk, 1);
+  } else {
+    close_chunk();
+    // Letters before the first header are a chunk only when no chunk after
+    // a header holds any: a preamble of text before the first header is not
+    // refused, as its letters are dropped.
+    if (!chunk_after_header) check_dna(warnings, preamble, 1);
+  }
   if (letters == 0) fail_input("* Error : empty file \"%s\"\n", filename);
 
   rewind(*r);

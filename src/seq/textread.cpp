@@ -42,13 +42,13 @@ void Warnings::flush() {
   count = 0;
 }
 
-void check_dna(Warnings& w, const Letters& l, int64_t line) {
+void check_dna(Warnings& w, const Letters& l, int64_t line, bool hold) {
   // Fewer than 100 letters say too little; beyond a quarter of ambiguity
   // and non-nucleotide letters no genome or read set is DNA.
   if (l.all >= 100 && l.odd * 4 > l.all)
     fail_input("* Error : file \"%s\" : chunk on line %ld looks like protein, not DNA\n",
                w.filename, (long)line);
-  w.flush();
+  if (!hold) w.flush();
 }
 
 Lead read_lead(Reader& r) {

@@ -123,8 +123,8 @@ struct Letters {
 };
 
 // Ends the run when the chunk that starts on `line` looks like protein;
-// otherwise writes the warnings held so far.
-void check_dna(Warnings& w, const Letters& l, int64_t line);
+// otherwise writes the warnings held so far, unless `hold`.
+void check_dna(Warnings& w, const Letters& l, int64_t line, bool hold = false);
 
 // The blanks and line ends in front of the first byte, which tells the
 // format.

@@ -144,16 +144,20 @@ Expected read_directly(const uint8_t* d, size_t n) {
   }
   std::vector<Chunk> raw;
   Kind kind;  // of the chunk being read, or of the letters before any header
+  Kind before;  // of the letters before the first header
   bool column1 = true;
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = d[i];
     if (line_end(c)) {
       column1 = true;
     } else if (header_char(c)) {
-      if (!column1 || kind.protein()) {
+      // Letters before the first header are judged at the end, and only
+      // if they make the one chunk.
+      if (!column1 || (!raw.empty() && kind.protein())) {
         e.fails = true;
         return e;
       }
+      if (raw.empty()) before = kind;
       kind = Kind{};
       Chunk k;
       size_t j = i + 1;
@@ -173,12 +177,14 @@ Expected read_directly(const uint8_t* d, size_t n) {
       }
     }
   }
-  if (e.all_letters.empty() || kind.protein()) {
+  if (raw.empty()) before = kind;
+  for (Chunk& k : raw)
+    if (!k.letters.empty()) e.chunks.push_back(k);
+  if (e.all_letters.empty() || (!raw.empty() && kind.protein()) ||
+      (e.chunks.empty() && before.protein())) {
     e.fails = true;
     return e;
   }
-  for (Chunk& k : raw)
-    if (!k.letters.empty()) e.chunks.push_back(k);
   if (e.chunks.empty()) e.chunks.push_back(Chunk{kName, e.all_letters, ""});
   return e;
 }

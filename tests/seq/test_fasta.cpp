@@ -196,6 +196,10 @@ TEST(CreateData, ProteinIsRefused) {
       {"ambiguity letters: a quarter", ">d\n" + std::string(75, 'n') + std::string(25, 'R') + "\n", 0},
       {"more than a quarter", ">d\n" + std::string(74, 'u') + std::string(20, 'y') + "XXXXXX\n", 1},
       {"header letters do not count", ">" + protein + "\n" + dna + "\n", 0},
+      // Letters before the first header are dropped, unless no chunk after
+      // a header holds any.
+      {"a preamble before the first header", "GS" + protein.substr(2) + "\n>d\n" + dna + "\n", 0},
+      {"a preamble that is the only chunk", "GS" + protein.substr(2) + "\n>d\n>e\n", 1},
   };
   for (const Case& c : cases) {
     if (c.line == 0) {
