@@ -275,8 +275,8 @@ if "$KELP" -h 2>&1 | grep -q '^ *8 : '; then
 fi
 end_case
 
-begin_case "the table reads forms 1, 6 and 7 as form 2; PSL has no E-values"
-for form in 1 5 6 7; do
+begin_case "the table reads forms 1, 6 and 7 as form 2; PSL and the chains have no E-values"
+for form in 1 5 6 7 10; do
   mkdir -p "many$form"
   sed -e "s/^form: 2/form: $form/" many/config.yaml >"many$form/config.yaml"
   printf '  dotplot: false\n' >>"many$form/config.yaml"
@@ -287,8 +287,11 @@ for form in 1 6 7; do
   cut -f1-4 "many$form/results/pairs/summary.tsv" | cmp -s - <(cut -f1-4 "$table") ||
     _lib_problems+=("form $form table differs")
 done
-tail -n +2 many5/results/pairs/summary.tsv | cut -f2-4 | sort -u | cmp -s - <(printf 'NA\tNA\tNA\n') ||
-  _lib_problems+=("form 5 table: $(sed -n 2p many5/results/pairs/summary.tsv)")
+for form in 5 10; do
+  tail -n +2 "many$form/results/pairs/summary.tsv" | cut -f2-4 | sort -u | cmp -s - <(printf 'NA\tNA\tNA\n') ||
+    _lib_problems+=("form $form table: $(sed -n 2p "many$form/results/pairs/summary.tsv")")
+done
+[ -s "$(ls many10/results/pairs/*.chain | head -n 1)" ] || _lib_problems+=("form 10: no chain file")
 end_case
 
 begin_case "genomes given as a folder: the same pairs"
