@@ -17,6 +17,7 @@
 #include "core/params.h"
 #include "core/progress.h"
 #include "index/seeds.h"
+#include "report/bam.h"
 #include "report/sort.h"
 #include "seq/fasta.h"
 
@@ -66,12 +67,17 @@ void write_usage(FILE* f) {
              "                  8 : Display SVG dot plot output\n"
              "                  9 : Display BED12 file output\n"
              "                 10 : Display UCSC chain file output\n"
+             "                 11 : Display SAM file output (BAM with -o name.bam)\n"
              "      --net    with -d 10, the chains of a Net on the 2nd file: each of its letters in one block at most\n"
              "      -r <int>    0 : process forward (query) strand\n"
              "                  1 : process Reverse complement strand\n"
              "                  2 : process both forward and Reverse complement strands (default)\n"
              "      -o <str> Output file\n"
              "      -N       Name sequences by their identifier (header up to the first blank)\n"
+             "      --soft-clip  SAM: soft clip the query ends (whole query in each record)\n"
+             "      --cs[=long]  PAF: cs difference tag (SAM: always), long: spelling identical bases\n"
+             "      --eqx    PAF: CIGAR with =/X (as in SAM)\n"
+             "      --mapq   PAF: mapping quality in column 12 (as in SAM) instead of 255\n"
              "      -l       mask Lowercase regions (seed algorithm only)\n"
              "      -R       mask tandem Repeats found by their model (seed algorithm only)\n"
              "      -s <int> Sort according to\n"
@@ -297,6 +303,7 @@ void ReadOutputOption(int argc, char** argv, int* index) {
     FatalArgumentError("Can't create file ", quoted(name).c_str(), "", why.c_str());
   }
   gp_output = f;
+  gp_output_name = name;
 }
 
 bool is_stdin_name(const char* name) { return std::strcmp(name, "-") == 0; }
@@ -428,7 +435,7 @@ enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
   Alpha, Indels, Quiet, GappedStats, Unique, Best, Ids, Threads,
-  MaskRepeats, Preset, MinIdentity, MinLength, Net, Rescore
+  MaskRepeats, Preset, MinIdentity, MinLength, Net, Rescore, SoftClip, Cs, CsLong, Eqx, Mapq
 };
 
 struct OptionName {
@@ -477,6 +484,12 @@ const OptionName kOptions[] = {
     {"--min-length", "--min-length", Opt::MinLength},
     {"--net", "--net", Opt::Net},
     {"--rescore", "--rescore", Opt::Rescore},
+    {"--soft-clip", "--soft-clip", Opt::SoftClip},
+    {"--cs", "--cs", Opt::Cs},
+    {"--cs=short", "--cs=short", Opt::Cs},
+    {"--cs=long", "--cs=long", Opt::CsLong},
+    {"--eqx", "--eqx", Opt::Eqx},
+    {"--mapq", "--mapq", Opt::Mapq},
 };
 
 const OptionName* find_option(const char* arg) {
@@ -524,7 +537,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
       EmptyOutputFiles(false);
       write_usage(stderr);
       exit_flushed(0);
-    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 10); break;
+    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 11); break;
     case Opt::Reverse: ReadIntArgument(argc, argv, i, &gp_reverse, 0, 2); break;
     case Opt::Lowercase: gp_lowercase = 1; break;
     case Opt::Sort: ReadSortOption(argc, argv, i); break;
@@ -554,7 +567,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::Trim: ReadRealArgument(argc, argv, i, &gp_trim, 0.0, 1e100); break;
     case Opt::Version:
       EmptyOutputFiles(false);
-      std::fputs("version 1.14\n", stderr);
+      std::fprintf(stderr, "version %s\n", KELP_VERSION);
       exit_flushed(0);
     case Opt::Mutations: ReadIntArgument(argc, argv, i, &gp_mutations, 0, 99); break;
     case Opt::Alpha: ReadIntArgument(argc, argv, i, &gp_alpha, 1, 99); break;
@@ -571,6 +584,11 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::MinLength: ReadIntArgument(argc, argv, i, &gp_min_length, 0, 2147483647); break;
     case Opt::Net: gp_net = 1; break;
     case Opt::Rescore: gp_rescore = 1; break;
+    case Opt::SoftClip: gp_soft_clip = 1; break;
+    case Opt::Cs: gp_cs = 1; break;
+    case Opt::CsLong: gp_cs = 2; break;
+    case Opt::Eqx: gp_eqx = 1; break;
+    case Opt::Mapq: gp_mapq = 1; break;
   }
 }
 
@@ -590,6 +608,11 @@ void InitParameters() {
 
 void ParseArguments(int argc, char** argv) {
   ResetResultsFiles();
+  static std::string command_line;
+  command_line.clear();
+  for (int i = 0; i < argc; ++i) command_line += std::string(i ? " " : "") + argv[i];
+  gp_command_line = command_line.c_str();
+  gp_output_name = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (arg[0] != '-' || arg[1] == '\0') {
@@ -603,6 +626,9 @@ void ParseArguments(int argc, char** argv) {
   if (gp_nbfiles == 0) FatalArgumentError("No file found", " ... ", "give at least one file ...");
   // Checked once every option is read: -d may come after --net.
   if (gp_net && gp_display != 10) option_error("--net", " is valid with -d 10 only");
+  if (gp_display == 11 && bam_name(gp_output_name) && !bam_supported())
+    FatalArgumentError("Can't write BAM file ", quoted(gp_output_name).c_str(),
+                       " : this kelp was built without htslib");
   EmptyOutputFiles(true);
   if (gp_lowercase == 1)
     for (int c = 16; c < 32; ++c) not_indexable[c] = 1;

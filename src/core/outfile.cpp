@@ -121,11 +121,7 @@ Entry* open_temporary(const char* name) {
   return e;
 }
 
-[[noreturn]] void fail_write(int err) {
-  std::fprintf(stderr, "* Error : unable to write the results: %s \n",
-               err ? std::strerror(err) : "write error");
-  exit_flushed(1);
-}
+[[noreturn]] void fail_write(int err) { FailResultsWrite(err ? std::strerror(err) : "write error"); }
 
 void commit(Entry* e) {
   if (!e->temp || e->done.load(std::memory_order_relaxed)) return;
@@ -179,6 +175,11 @@ void DropResultsFiles() {
     e->dropped = true;
     --g_count;
   }
+}
+
+void FailResultsWrite(const char* reason) {
+  std::fprintf(stderr, "* Error : unable to write the results: %s \n", reason);
+  exit_flushed(1);
 }
 
 int ResultsFileCount() { return g_count; }

@@ -31,6 +31,10 @@ ResultsFile ResultsFileAt(int i);
 // process with "* Error : unable to write the results: ..." and exit 1.
 void FinishResults();
 
+// "* Error : unable to write the results: <reason> \n", exit 1: for the
+// writers that do not go through the results stream (BAM).
+[[noreturn]] void FailResultsWrite(const char* reason);
+
 // Removes the temporary files not yet renamed (every exit path calls it).
 void DiscardResultsFiles();
 

@@ -66,6 +66,12 @@ double gp_min_identity = 0.0;
 int32_t gp_min_length = 0;
 int32_t gp_net = 0;
 int32_t gp_mask_repeats = 0;
+int32_t gp_soft_clip = 0;
+int32_t gp_cs = 0;
+int32_t gp_eqx = 0;
+int32_t gp_mapq = 0;
+const char* gp_output_name = nullptr;
+const char* gp_command_line = "";
 
 char* gp_motif[KELP_MAX_SEEDS];
 int32_t gp_seed_weight[KELP_MAX_SEEDS];

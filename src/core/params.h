@@ -9,6 +9,7 @@ typedef int32_t (*ma_key_fn)(const MA*);
 
 constexpr int KELP_MAX_SEEDS = 32;
 constexpr int KELP_FILENAME_MAX = 16384;
+constexpr const char* KELP_VERSION = "1.14";
 
 extern int32_t gp_display;
 extern int32_t gp_reverse;
@@ -64,6 +65,12 @@ extern double gp_min_identity;   // percent of matches among alignment columns
 extern int32_t gp_min_length;    // alignment columns
 extern int32_t gp_net;           // --net: form 10 writes the chains of the subject-side net
 extern int32_t gp_mask_repeats;  // -R: tandem repeats start no seed
+extern int32_t gp_soft_clip;     // --soft-clip: SAM records keep the whole query, soft clipped
+extern int32_t gp_cs;            // --cs: 0 no cs tag in PAF, 1 short form, 2 long (=ACGT runs)
+extern int32_t gp_eqx;           // --eqx: PAF CIGAR with =/X instead of M
+extern int32_t gp_mapq;          // --mapq: PAF column 12 the mapping quality instead of 255
+extern const char* gp_output_name;   // the last -o name, null without -o
+extern const char* gp_command_line;  // the arguments as one line (SAM @PG CL)
 // How query chunks meet the subject: 0 by the cost rule of the hit stream,
 // 1 always by a full scan, 2 by their seed hits wherever possible. Only the
 // test switch KELP_HIT_PATH (scan, stream) sets 1 or 2.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "align/display.h"
 #include "align/psl.h"
@@ -13,6 +14,8 @@
 #include "report/dotplot.h"
 #include "report/maf.h"
 #include "report/paf.h"
+#include "report/placement.h"
+#include "report/sam.h"
 #include "seq/fasta.h"
 #include "stats/gumbel.h"
 
@@ -180,12 +183,15 @@ void display_results(MA* head) {
     case 7: write_maf_header(out); break;
     case 8: write_dotplot(out, head, gp_nbO); return;
     case 10: write_chains(out, head, gp_nbO, gp_net != 0); return;
+    case 11: write_sam(out, head, gp_nbO); return;
     default:
       break;
   }
   if (!head || gp_nbO < 1) return;
   int32_t previous_chunk = -1;
   int32_t written = 0;
+  static std::vector<Placement> placements;
+  if (gp_display == 6 && gp_mapq) place_records(head, gp_nbO, gv_seq[0].chunksize, &placements);
   for (const MA* ma = head; ma && written < gp_nbO; ma = ma->next, ++written) {
     const Derived d = derive(ma);
     switch (gp_display) {
@@ -201,7 +207,7 @@ void display_results(MA* head) {
         write_track(out, ma, d, &previous_chunk);
         write_psl(out, ma, d);
         break;
-      case 6: write_paf(out, ma, d); break;
+      case 6: write_paf(out, ma, d, gp_mapq ? placements[written].mapq : 255); break;
       case 7: write_maf(out, ma, d); break;
       case 9: write_bed12(out, ma, d); break;
       default: break;

@@ -1,7 +1,11 @@
 #include "report/paf.h"
 
+#include <string>
+
 #include "align/columns.h"
 #include "align/engine.h"
+#include "core/params.h"
+#include "report/difference.h"
 
 // Query (first file) and target (second file) intervals are 0-based,
 // half-open and on the forward strands; on the '-' strand the target is
@@ -9,8 +13,9 @@
 // target forwards and the query backwards. I is a query letter against a
 // gap, D a target letter against a gap. Residue matches are the columns of
 // the same letter (the display's "|"), so matches / block length is the
-// identity of the tabular form and NM = block length - matches.
-void write_paf(FILE* out, const MA* ma, const Derived& d) {
+// identity of the tabular form and NM = block length - matches. The =/X
+// CIGAR and the cs tag follow the SAM tools instead, N facing N a mismatch.
+void write_paf(FILE* out, const MA* ma, const Derived& d, int mapq) {
   static AlignmentColumns cols;  // only the main thread writes results
   alignment_box_columns(d.qseq, d.sseq, ma, &cols);
   int64_t matches = 0, length = 0;
@@ -26,8 +31,18 @@ void write_paf(FILE* out, const MA* ma, const Derived& d) {
                d.strand_sign);
   std::fprintf(out, "%.*s\t%ld\t%ld\t%ld\t", d.sid_length, d.sname, (long)d.S, (long)ma->start2,
                (long)ma->end2);
-  std::fprintf(out, "%lld\t%lld\t255\tNM:i:%lld\tAS:i:%ld\tZE:f:%.2g\tcg:Z:", (long long)matches,
-               (long long)length, (long long)(length - matches), (long)ma->score, d.E);
-  for (const ColumnRun& run : cols.runs) std::fprintf(out, "%ld%c", (long)run.length, run.op);
-  std::fputc('\n', out);
+  std::fprintf(out, "%lld\t%lld\t%d\tNM:i:%lld\tAS:i:%ld\tZE:f:%.2g\tcg:Z:", (long long)matches,
+               (long long)length, mapq, (long long)(length - matches), (long)ma->score, d.E);
+  static std::string tail;
+  tail.clear();
+  if (gp_eqx)
+    append_eqx_cigar(&tail, cols, d.qseq, d.sseq);
+  else
+    append_cigar(&tail, cols);
+  if (gp_cs) {
+    tail += "\tcs:Z:";
+    append_cs(&tail, cols, d.qseq, d.sseq, gp_cs == 2);
+  }
+  tail.push_back('\n');
+  std::fwrite(tail.data(), 1, tail.size(), out);
 }

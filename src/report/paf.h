@@ -4,4 +4,6 @@
 
 #include "report/derived.h"
 
-void write_paf(FILE* out, const MA* ma, const Derived& d);
+// mapq: column 12 (255 when not asked for). --eqx writes the CIGAR with
+// =/X, --cs adds the cs tag.
+void write_paf(FILE* out, const MA* ma, const Derived& d, int mapq);

@@ -1,0 +1,9 @@
+// Output form 11: SAM, or BAM when the results file is named *.bam. The
+// query chunk is the read, the subject chunk the reference.
+#pragma once
+#include <cstdio>
+
+#include "core/records.h"
+
+// The header, then a record for each of the first `limit` alignments.
+void write_sam(FILE* out, const MA* head, int32_t limit);
