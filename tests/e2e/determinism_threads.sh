@@ -22,6 +22,8 @@ while IFS='|' read -r name one args; do
   begin_case "$name"
   # shellcheck disable=SC2086
   record_run ref.txt "$one" -P 1 $args
+  # SAM's @PG line holds the command line, -P with it.
+  sed -i '/^@PG	/d' ref.txt
   [ "$(grep -c . ref.txt)" -gt 20 ] || _lib_problems+=("too little output to compare")
   case " $args " in
     *" -O "*) grep -q 'threshold is now' ref.txt || _lib_problems+=("the threshold never rose") ;;
@@ -29,6 +31,7 @@ while IFS='|' read -r name one args; do
   for p in $counts; do
     # shellcheck disable=SC2086
     record_run "p$p.txt" "$one" -P "$p" $args
+    sed -i '/^@PG	/d' "p$p.txt"
     cmp -s ref.txt "p$p.txt" || {
       _lib_problems+=("-P $p differs from -P 1")
       diff ref.txt "p$p.txt" | head -n 6
@@ -48,5 +51,7 @@ single-hit criterion, one file|1|-d 2 -c 1 -r 1 both.fa
 contained alignments culled, several chunks|0|-d 5 -u both.fa
 best placements, query and subject|0|-d 9 -B both -u query.fa subject.fa
 rescored scores, several chunks|0|-d 7 --rescore both.fa
+SAM flags and mapping qualities, several chunks|0|-d 11 --cs=long both.fa
+PAF mapping qualities and differences|0|-d 6 --mapq --eqx --cs query.fa subject.fa
 EOT
 finish

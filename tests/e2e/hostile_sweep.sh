@@ -66,6 +66,9 @@ gapped statistics, huge costs|gen/query.fa gen/subject.fa|-d 2 -g -C 50000,-1000
 contained alignments culled, self|gen/self.fa|-d 5 -u
 gapped and unique|gen/query.fa gen/subject.fa|-d 1 -g -u
 best placements, self|gen/self.fa|-d 9 -B both
+SAM, ambiguity letters|gen/query.fa ambig.fa|-d 11
+SAM soft clips, long cs, self|gen/self.fa|-d 11 --soft-clip --cs=long
+PAF differences and mapping qualities|gen/query.fa ambig.fa|-d 6 --eqx --cs --mapq
 CASES
 
 finish
