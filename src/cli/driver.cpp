@@ -29,6 +29,7 @@
 #include "report/best.h"
 #include "report/onetoone.h"
 #include "report/output.h"
+#include "report/sam.h"
 #include "report/sort.h"
 #include "report/thresholds.h"
 #include "report/unique.h"
@@ -486,6 +487,7 @@ int RunDriver() {
   // 3.
   read_files();
   gp_self_chunk = gp_nbfiles == 1 && gv_seq[0].nbchunks < 2;
+  if (gp_display == 11) check_reference_names(gv_seq[1], gp_filename[gp_nbfiles - 1]);
   // 4.
   gv_dots = ComputeDotsTable(gv_seq[0].nbchunks, gv_seq[0].chunksize);
   // 5.

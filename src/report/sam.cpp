@@ -1,9 +1,13 @@
 #include "report/sam.h"
 
+#include <cfloat>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "align/columns.h"
+#include "core/fail.h"
 #include "core/params.h"
 #include "core/rundata.h"
 #include "report/bam.h"
@@ -51,7 +55,10 @@ void record_text(std::string* line, const MA* ma, const Derived& d, const Placem
   static AlignmentColumns cols;  // only the main thread writes results
   alignment_box_columns(d.qseq, d.sseq, ma, &cols);
   line->clear();
-  line->append(d.qname, (size_t)d.qid_length);
+  if (d.qid_length > 0)
+    line->append(d.qname, (size_t)d.qid_length);
+  else
+    line->push_back('*');  // a chunk without identifier: a read without name
   line->push_back('\t');
   append_number(line, p.flag);
   line->push_back('\t');
@@ -99,14 +106,31 @@ void record_text(std::string* line, const MA* ma, const Derived& d, const Placem
   append_number(line, ma->score);
   line->append("\tcs:Z:");
   append_cs(line, cols, d.qseq, d.sseq, gp_cs == 2);
-  // The tag is a single-precision float in BAM: SAM gives the same value
-  // (E-values below its range are 0 in both).
+  // The tag is a single-precision float in BAM: SAM gives the same value,
+  // E-values below its normal range as 0 (a subnormal float would print
+  // with other digits from BAM).
+  const float E = (float)d.E;
   char e[32];
-  std::snprintf(e, sizeof e, "\tZE:f:%.2g", (double)(float)d.E);
+  std::snprintf(e, sizeof e, "\tZE:f:%.2g", E < FLT_MIN ? 0.0 : (double)E);
   line->append(e);
 }
 
 }  // namespace
+
+void check_reference_names(const SeqData& subject, const char* filename) {
+  std::unordered_map<std::string_view, int32_t> seen;
+  for (int32_t c = 0; c < subject.nbchunks; ++c) {
+    const std::string_view id(subject.chunkname[c], (size_t)chunk_identifier_length(subject, c));
+    if (id.empty())
+      fail_input("* Error : file \"%s\" : chunk %ld has no identifier : SAM needs a name per "
+                 "reference sequence\n", filename, (long)c + 1);
+    const auto [it, fresh] = seen.emplace(id, c);
+    if (!fresh)
+      fail_input("* Error : file \"%s\" : chunks %ld and %ld have the same identifier \"%.*s\" : "
+                 "SAM needs one name per reference sequence\n", filename, (long)it->second + 1,
+                 (long)c + 1, (int)id.size(), id.data());
+  }
+}
 
 void write_sam(FILE* out, const MA* head, int32_t limit) {
   const std::string header = header_text();

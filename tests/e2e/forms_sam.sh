@@ -4,7 +4,8 @@
 # cs; flags and mapping qualities on a region present twice in the subject
 # beside another part of the query, with and without -B; the PAF options
 # --eqx, --cs and --mapq against the SAM records of the same alignments;
-# BAM with -o name.bam, or the argument error of a build without htslib.
+# BAM with -o name.bam, or the argument error of a build without htslib;
+# subject chunks that SAM cannot name apart, refused before the search.
 source "$(dirname "$0")/lib.bash" "$1"
 py=$(command -v python3 || echo /usr/bin/python3)
 plant=$DATA/sam_plant.py
@@ -118,6 +119,30 @@ else
   arg_error_text "Can't write BAM file \"out.bam\" : this kelp was built without htslib" | expect_stderr
   end_case
 fi
+# SAM names each reference once: refused before the search, as input
+# errors. A read without a name is "*".
+sed -n 2p fields_s.fa >letters
+{ echo '>x one'; cat letters; echo '>x two'; rev letters; } >twice.fa
+{ echo '>'; cat letters; } >nameless.fa
+while IFS="|" read -r name subject message need; do
+  begin_case "$name"
+  kelp_run -q -d 11 fields_q.fa "$subject"
+  expect_status 1
+  printf '* Error : file "%s" : %s : SAM needs %s\n' "$subject" "$message" "$need" | expect_stderr
+  expect_stdout </dev/null
+  end_case
+done <<'EOT'
+two subject chunks with one identifier|twice.fa|chunks 1 and 2 have the same identifier "x"|one name per reference sequence
+a subject chunk without identifier|nameless.fa|chunk 1 has no identifier|a name per reference sequence
+EOT
+begin_case "a query chunk without identifier: QNAME *"
+{ echo '>'; sed -n 2p fields_q.fa; } >read.fa
+kelp_run -q -d 11 read.fa fields_s.fa
+expect_status 0
+[ "$(grep -v '^@' .lib/out | cut -f 1,2,4 | tr '\t\n' ' ;')" = "* 0 501;" ] ||
+  _lib_problems+=("records: $(grep -v '^@' .lib/out | cut -f 1-5)")
+end_case
+
 begin_case "-o name.bam with another form: that form's text"
 kelp_run -q -d 6 -o other.bam fields_q.fa fields_s.fa
 expect_status 0
