@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Form 11, SAM: the header; the fields of two planted copies with a known
 # edit script (one on each strand) with hard and soft clips, short and long
-# cs; flags and mapping qualities on a region present twice in the subject
+# cs, from FASTA (QUAL *) and FASTQ; flags and mapping qualities on a region present twice in the subject
 # beside another part of the query, with and without -B; the PAF options
 # --eqx, --cs and --mapq against the SAM records of the same alignments;
 # BAM with -o name.bam, or the argument error of a build without htslib;
@@ -25,20 +25,22 @@ cmp -s header.exp header.got || _lib_problems+=("header: $(diff header.exp heade
 [ "$(grep -vc '^@' .lib/out)" -ge 4 ] || _lib_problems+=("fewer records than planted alignments")
 end_case
 
-# name | options | checks of sam_plant.py fields
-while IFS='|' read -r name opts checks; do
+# name | options | reads | checks of sam_plant.py fields
+while IFS='|' read -r name opts reads checks; do
   begin_case "planted copies: $name"
   # shellcheck disable=SC2086
-  kelp_run -q -d 11 $opts fields_q.fa fields_s.fa
+  kelp_run -q -d 11 $opts "$reads" fields_s.fa
   expect_status 0
   # shellcheck disable=SC2086
   "$py" "$plant" fields . .lib/out $checks >check.txt || _lib_problems+=("$(head -n 4 check.txt)")
   end_case
 done <<'EOT'
-hard clips, short cs||
-soft clips|--soft-clip|soft
-long cs|--cs=long|long
-soft clips and long cs, three threads|--soft-clip --cs=long -P 3|soft long
+hard clips, short cs||fields_q.fa|
+soft clips|--soft-clip|fields_q.fa|soft
+long cs|--cs=long|fields_q.fa|long
+soft clips and long cs, three threads|--soft-clip --cs=long -P 3|fields_q.fa|soft long
+FASTQ reads: QUAL of the aligned letters, reversed on the reverse strand||fields_q.fq|fastq
+FASTQ reads, soft clips: QUAL of the whole read|--soft-clip|fields_q.fq|soft fastq
 EOT
 
 # FLAG POS MAPQ AS of each record, by position.

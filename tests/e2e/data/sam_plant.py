@@ -7,9 +7,10 @@
                                       and DIR/flags_q.fa, flags_s.fa (a region
                                       present twice in the subject, and another
                                       part of the query elsewhere)
-  sam_plant.py fields DIR SAM [soft] [long]
+  sam_plant.py fields DIR SAM [soft] [long] [fastq]
                                       the records of the planted copies are the
-                                      expected ones, field by field
+                                      expected ones, field by field (the
+                                      reads from fields_q.fq with fastq)
   sam_plant.py consistent SAM PAF     every record holds what the PAF line of
                                       the same alignment (--eqx --cs --mapq)
                                       says: names, ranges, strand, CIGAR, cs,
@@ -116,6 +117,15 @@ def gen(d):
         f.write(">s1 planted subject\n%s\n" % s)
     with open(d + "/fields_q.fa", "w") as f:
         f.write(">q1 forward copy\n%s\n>q2 reverse copy\n%s\n" % (q1, q2))
+    # The same reads as FASTQ, each letter with its own quality character.
+    quals = {}
+    with open(d + "/fields_q.fq", "w") as f:
+        for name, read in (("q1", q1), ("q2", q2)):
+            quals[name] = "".join(chr(33 + rng.randint(0, 60)) for _ in read)
+            f.write("@%s\n%s\n+\n%s\n" % (name, read, quals[name]))
+    with open(d + "/fields_q.qual", "w") as f:
+        # On the alignments' strands: the reverse read's qualities reversed.
+        f.write("%s\n%s\n" % (quals["q1"], quals["q2"][::-1]))
     with open(d + "/fields.expect", "w") as f:
         for e in expect:
             f.write("\t".join(map(str, e)) + "\n")
@@ -148,7 +158,8 @@ def records(path):
 
 
 def fields(d, sam, *opts):
-    soft, long_form = "soft" in opts, "long" in opts
+    soft, long_form, fastq = "soft" in opts, "long" in opts, "fastq" in opts
+    quals = dict(zip(("q1", "q2"), open(d + "/fields_q.qual").read().split()))
     expect = [l.rstrip("\n").split("\t") for l in open(d + "/fields.expect")]
     whole = [e for e in expect if e[0] == "#whole"][0]
     expect = [e for e in expect if e[0] != "#whole"]
@@ -161,11 +172,12 @@ def fields(d, sam, *opts):
             continue
         f, tags = got[qn]
         want_seq = (whole[1] if qn == "q1" else whole[2]) if soft else seq
+        qual = quals[qn] if soft else quals[qn][int(left):len(quals[qn]) - int(right)]
         if long_form:
             cs = long_cs(cs, seq)
         want = {"FLAG": flag, "RNAME": "s1", "POS": pos, "MAPQ": "60",
                 "CIGAR": softc if soft else hard, "RNEXT": "*", "PNEXT": "0", "TLEN": "0",
-                "SEQ": want_seq, "QUAL": "*"}
+                "SEQ": want_seq, "QUAL": qual if fastq else "*"}
         names = ["FLAG", "RNAME", "POS", "MAPQ", "CIGAR", "RNEXT", "PNEXT", "TLEN", "SEQ", "QUAL"]
         for k, name in enumerate(names, 1):
             if f[k] != want[name]:
