@@ -108,11 +108,11 @@ void write_usage(FILE* f) {
   std::fputs(blank, f);
   std::fprintf(f, "      -M <int> select a scoring Matrix (default %ld):\n", (long)gp_matrix);
   std::fputs("               [Match,Transversion,Transition],(Gopen,Gext)\n", f);
-  for (int m = 0; m < 5; ++m) {
+  for (int m = 0; m < kScoringSetCount; ++m) {
     const int32_t* r = kScoringSets[m];
     std::fprintf(f, "%s%2ld : [%3ld,%3ld,%3ld],(%3ld,%3ld)", m % 2 == 0 ? "               " : "  ",
                  (long)m, (long)r[0], (long)r[1], (long)r[2], (long)r[4], (long)r[5]);
-    if (m % 2 == 1 || m == 4) std::fputc('\n', f);
+    if (m % 2 == 1 || m == kScoringSetCount - 1) std::fputc('\n', f);
   }
   std::fputs("      -C <int>[,<int>[,<int>[,<int>]]]\n"
              "               reset match/mismatch/transistion/other Costs (penalties)\n"
@@ -384,7 +384,7 @@ void ReadBestOption(int argc, char** argv, int* index) {
 
 void ReadScoringSetOption(int argc, char** argv, int* index) {
   int32_t m = 0;
-  ReadIntArgument(argc, argv, index, &m, 0, 4);
+  ReadIntArgument(argc, argv, index, &m, 0, kScoringSetCount - 1);
   gp_matrix = m;
   for (int i = 0; i < 4; ++i) gp_costs[i] = kScoringSets[m][i];
   gp_gap_open = kScoringSets[m][4];

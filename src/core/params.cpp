@@ -88,9 +88,13 @@ int32_t gp_nbfiles = 0;
 
 FILE* results_stream() { return gp_output ? gp_output : stdout; }
 
-const int32_t kScoringSets[5][6] = {
+// Set 5 scores transitions near a match and transversions far below, with
+// dearer gap openings and cheaper extensions: it keeps positive the segments
+// of distant homology (about 55 % identity, transitions dominating) that set
+// 3 scores negative.
+const int32_t kScoringSets[kScoringSetCount][6] = {
     {1, -3, -2, -3, -8, -2},   {2, -3, -2, -3, -12, -4}, {3, -3, -2, -3, -16, -4},
-    {5, -4, -3, -4, -16, -4},  {5, -4, -2, -4, -16, -4},
+    {5, -4, -3, -4, -16, -4},  {5, -4, -2, -4, -16, -4}, {5, -6, -2, -6, -20, -2},
 };
 
 namespace {

@@ -124,7 +124,8 @@ double** double_directtable(int32_t rows, int32_t cols);
 
 // Built-in scoring sets of -M: match, transversion, transition, other, gap
 // open, gap extend.
-extern const int32_t kScoringSets[5][6];
+constexpr int kScoringSetCount = 6;
+extern const int32_t kScoringSets[kScoringSetCount][6];
 
 // The 32 x 32 substitution matrix from gp_costs, or from 16 ACGT values;
 // both raise gp_max_cost to the largest absolute cost they write.

@@ -57,7 +57,7 @@ Too many files : "-" is the third one ...|a.fa b.fa -
 "-P" is not followed by an integer or by an integer outside the range|-P x| 1 to 256
 "--threads" found without argument|a.fa --threads
 "-r" is followed by an integer outside the range|-r 3| 0 to 2
-"-M" is followed by an integer outside the range|-M 5| 0 to 4
+"-M" is followed by an integer outside the range|-M 6| 0 to 5
 "-s" is followed by integers outside the range|-s 29| 0 to 8, 10 to 18, ..., 80 to 88
 "-s" is followed by an integer outside the range|-s 90| 0 to 8, 10 to 18, ..., 80 to 88
 "-e" is followed by a double outside the range|-e 7| 0 to 6
