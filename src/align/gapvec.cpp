@@ -15,7 +15,8 @@ namespace {
 // own half of the 16-bit range.
 constexpr int64_t kScoreRange = 16000;
 // Longest region the padded letter copies hold, and their padding (a row
-// loads 16 letters from at most one past the shorter region's end).
+// loads 16 letters of the shorter region from at most one past its end, and
+// 32 of the longer one from at most its shorter length on).
 constexpr int32_t kMaxLetters = 2048;
 constexpr int32_t kPad = 32;
 
@@ -90,8 +91,8 @@ bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8
   const bool longer1 = len1 >= len2;
   const int32_t lenL = longer1 ? len1 : len2, lenS = longer1 ? len2 : len1;
   const int64_t extra = (int64_t)lenL - lenS;
-  // Each side of the band in at most 16 lanes.
-  if (delta < 0 || delta + 1 > 16 || extra + delta + 2 > 16) return false;
+  // The side below the anchor in at most 16 lanes, the side above it in 32.
+  if (delta < 0 || delta + 1 > 16 || extra + delta + 2 > 32) return false;
   if (go > 0 || ge > 0 || lenL > kMaxLetters) return false;
   const int64_t width = extra + 2 * (int64_t)delta + 3;
   const int64_t m = std::max<int64_t>({s.tables.largest, -(int64_t)go, -(int64_t)ge});

@@ -1,6 +1,6 @@
 // The banded gap score on 16-bit lanes held in SIMD registers. The band's
 // two sides (the anchor column and those above it; the columns below it)
-// each take at most 16 lanes; a call whose band, costs or bound do not fit
+// take at most 32 and 16 lanes; a call whose band, costs or bound do not fit
 // is left to the scalar programme, which stays the reference: on every call
 // it takes, the vector kernel gives exactly the scalar score.
 #pragma once

@@ -5,7 +5,8 @@
 // Lanes. Side A holds the anchor column and those above it (lane j: column
 // anchor + j, the longer region j letters ahead), side B the columns below
 // it (lane j: column anchor - 1 - j, the shorter region j + 1 letters
-// ahead), each as up to two registers of 8 lanes. Both sides then run their
+// ahead); side A as up to four registers of 8 lanes (the band widens above
+// the anchor by the difference of the two lengths), side B up to two. Both sides then run their
 // gap state outwards from the anchor in increasing lane order.
 //
 // Scores. A score x is kept as x, and NEG_SCORE + d (what the scalar
@@ -19,6 +20,7 @@
 // vector (32767 where alive) applied with min after each state is computed.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "align/extend.h"
@@ -29,11 +31,14 @@ namespace {
 
 #define GAPVEC_FN __attribute__((target(GAPVEC_TARGET))) inline
 
-// kAlive + 16 - k: lanes j < k hold 32767, the others -32768.
-alignas(16) constexpr int16_t kAlive[32] = {
+// kAlive + 32 - k: lanes j < k hold 32767, the others -32768.
+alignas(16) constexpr int16_t kAlive[64] = {
     32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,
-    32767,  32767,  32767,  32767,  32767,  -32768, -32768, -32768, -32768, -32768, -32768,
-    -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768};
+    32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,
+    32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  32767,  -32768,
+    -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768,
+    -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768,
+    -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768};
 // kBelow + 16 - k: lanes j < k hold -32768, the others 32767.
 alignas(16) constexpr int16_t kBelow[32] = {
     -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768,
@@ -42,27 +47,37 @@ alignas(16) constexpr int16_t kBelow[32] = {
 
 // Piece p of the cap of a side whose first k lanes are alive.
 GAPVEC_FN __m128i alive(int k, int p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlive + 16 - k + 8 * p));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlive + 32 - k + 8 * p));
 }
 
 // Comparison of each lane with the floor, one bit per lane.
 template <int P>
-GAPVEC_FN uint32_t below_bits(const __m128i* v, __m128i floor) {
+GAPVEC_FN uint64_t below_bits(const __m128i* v, __m128i floor) {
+  const __m128i z = _mm_setzero_si128();
   const __m128i a = _mm_cmplt_epi16(v[0], floor);
-  const __m128i b = P > 1 ? _mm_cmplt_epi16(v[P - 1], floor) : _mm_setzero_si128();
-  return (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(a, b));
+  const __m128i b = P > 1 ? _mm_cmplt_epi16(v[P > 1 ? 1 : 0], floor) : z;
+  uint64_t bits = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(a, b));
+  if constexpr (P > 2) {
+    const __m128i c = _mm_cmplt_epi16(v[2], floor);
+    const __m128i d = P > 3 ? _mm_cmplt_epi16(v[P - 1], floor) : z;
+    bits |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_packs_epi16(c, d)) << 16;
+  }
+  return bits;
 }
+
+// The trimming words hold side A's lanes in bits 0-31, side B's in 32-47.
+constexpr int kSideB = 32;
 
 // The outermost live lane of each side, as the bits of the trimming words;
 // the anchor (side A's lane 0) is never trimmed.
-GAPVEC_FN uint32_t edge_bits(int kA, int kB) {
-  return (kA > 1 ? 1u << (kA - 1) : 0u) | (kB > 0 ? 1u << (kB + 15) : 0u);
+GAPVEC_FN uint64_t edge_bits(int kA, int kB) {
+  return (kA > 1 ? 1ull << (kA - 1) : 0ull) | (kB > 0 ? 1ull << (kB - 1 + kSideB) : 0ull);
 }
 
 // Gap run along a side: X[j] = max over i <= j of X[i] + (j - i) * ge, by
-// shifts of 1, 2, 4 (and 8) lanes. ge <= 0, so saturating at each step gives
-// the value of saturating once. first[s] holds 2^s * ge, with -32768 in the
-// lanes that the shift fills.
+// shifts of 1, 2, 4 (and 8, 16) lanes. ge <= 0, so saturating at each step
+// gives the value of saturating once. first[s] holds 2^s * ge, with -32768 in
+// the lanes that the shift fills.
 template <int P>
 GAPVEC_FN void gap_run(__m128i* X, const __m128i* first, const __m128i* step) {
 #define GAPVEC_SHIFT(s, bytes)                                                           \
@@ -77,7 +92,10 @@ GAPVEC_FN void gap_run(__m128i* X, const __m128i* first, const __m128i* step) {
   GAPVEC_SHIFT(1, 4)
   GAPVEC_SHIFT(2, 8)
 #undef GAPVEC_SHIFT
-  if (P > 1) X[P - 1] = _mm_max_epi16(X[P - 1], _mm_adds_epi16(X[0], step[3]));
+  // Whole registers: from the last one down, so that each step reads the
+  // registers of the step before.
+  for (int p = P - 1; p >= 1; --p) X[p] = _mm_max_epi16(X[p], _mm_adds_epi16(X[p - 1], step[3]));
+  for (int p = P - 1; p >= 2; --p) X[p] = _mm_max_epi16(X[p], _mm_adds_epi16(X[p - 2], step[4]));
 }
 
 // Gap state before the run along the side: for each lane the best of its
@@ -110,9 +128,10 @@ __attribute__((target(GAPVEC_TARGET))) int32_t lanes(const GapCall& c) {
   // belongs to sequence 1, a column when it belongs to sequence 2.
   const int8_t(*const tA)[16] = c.longer1 ? c.tables->col : c.tables->row;
   const int8_t(*const tB)[16] = c.longer1 ? c.tables->row : c.tables->col;
-  __m128i first[3], step[4];
-  for (int s = 0; s < 4; ++s) {
-    step[s] = _mm_set1_epi16((int16_t)((1 << s) * c.ge));
+  __m128i first[3], step[5];
+  for (int s = 0; s < 5; ++s) {
+    // ge <= 0; a step beyond the 16-bit range saturates as the sums do
+    step[s] = _mm_set1_epi16((int16_t)std::max(-32768, (1 << s) * c.ge));
     if (s < 3)
       first[s] = _mm_min_epi16(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - (1 << s))), step[s]);
@@ -150,21 +169,26 @@ __attribute__((target(GAPVEC_TARGET))) int32_t lanes(const GapCall& c) {
     for (int p = 0; p < PB; ++p) selfB[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(fb + 8 * p));
   }
 
-  uint32_t prev = below_bits<PA>(mtA, FLOOR) | below_bits<PB>(mtB, FLOOR) << 16;
-  uint32_t edge = edge_bits(kA, kB);
+  uint64_t prev = below_bits<PA>(mtA, FLOOR) | below_bits<PB>(mtB, FLOOR) << kSideB;
+  uint64_t edge = edge_bits(kA, kB);
   for (int32_t r = 1; r <= c.lenS; ++r) {
     // Match state: side A pairs the longer region's letters r - 1 + j with
     // the shorter one's r - 1, side B the longer's r - 1 with the shorter's
     // r + j.
     const __m128i la = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.L + r - 1));
     const __m128i lb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.S + r));
-    const __m128i sa =
-        _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(tA[c.S[r - 1]])), la);
+    const __m128i rowA = _mm_load_si128(reinterpret_cast<const __m128i*>(tA[c.S[r - 1]]));
+    __m128i sa[2];
+    sa[0] = _mm_shuffle_epi8(rowA, la);
+    if constexpr (PA > 2)
+      sa[1] = _mm_shuffle_epi8(
+          rowA, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.L + r - 1 + 16)));
     const __m128i sb =
         _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(tB[c.L[r - 1]])), lb);
     __m128i mcA[PA], mcB[PB];
     for (int p = 0; p < PA; ++p) {
-      __m128i sigma = _mm_cvtepi8_epi16(p == 0 ? sa : _mm_srli_si128(sa, 8));
+      const __m128i s16 = sa[p / 2];
+      __m128i sigma = _mm_cvtepi8_epi16(p % 2 == 0 ? s16 : _mm_srli_si128(s16, 8));
       if constexpr (kSelf) sigma = _mm_min_epi16(sigma, selfA[p]);
       mcA[p] = _mm_min_epi16(_mm_adds_epi16(_mm_max_epi16(mtA[p], inA[p]), sigma), capA[p]);
     }
@@ -178,18 +202,19 @@ __attribute__((target(GAPVEC_TARGET))) int32_t lanes(const GapCall& c) {
     // whose cell exists in this row, dies when every lane outside it is
     // dead. Rows that kill nothing (most) skip the update. Side A's lanes
     // are bits 0-15 of these words, side B's bits 16-31.
-    const uint32_t now = below_bits<PA>(mcA, FLOOR) | below_bits<PB>(mcB, FLOOR) << 16;
-    uint32_t exist = ~0u;
-    if (r + 16 > c.lenS) {  // the last rows: cells beyond a region's end
-      const int32_t cntA = c.lenL - r + 1, cntB = c.lenS - r;
-      exist = (cntA >= 16 ? 0xFFFFu : (1u << cntA) - 1) | ((1u << cntB) - 1) << 16;
+    const uint64_t now = below_bits<PA>(mcA, FLOOR) | below_bits<PB>(mcB, FLOOR) << kSideB;
+    uint64_t exist = ~0ull;
+    const int32_t cntA = c.lenL - r + 1, cntB = c.lenS - r;
+    if (cntA < 32 || cntB < 16) {  // the last rows: cells beyond a region's end
+      exist = (cntA >= 32 ? 0xFFFFFFFFull : (1ull << cntA) - 1) |
+              (cntB >= 16 ? 0xFFFFull : (1ull << cntB) - 1) << kSideB;
     }
-    const uint32_t below = now & prev & exist;
+    const uint64_t below = now & prev & exist;
     prev = now;
     if (below & edge) {
-      const uint32_t lowB = ~(below >> 16) & ((1u << kB) - 1);
-      kB = lowB ? 32 - __builtin_clz(lowB) : 0;
-      kA = 32 - __builtin_clz((~below & ((1u << kA) - 1)) | 1u);  // the anchor stays
+      const uint64_t lowB = ~(below >> kSideB) & ((1ull << kB) - 1);
+      kB = lowB ? 64 - __builtin_clzll(lowB) : 0;
+      kA = 64 - __builtin_clzll((~below & ((1ull << kA) - 1)) | 1ull);  // the anchor stays
       edge = edge_bits(kA, kB);
       for (int p = 0; p < PA; ++p) {
         capA[p] = alive(kA, p);
@@ -237,14 +262,21 @@ __attribute__((target(GAPVEC_TARGET))) int32_t lanes(const GapCall& c) {
 
 }  // namespace
 
-__attribute__((target(GAPVEC_TARGET))) int32_t gap_lanes(const GapCall& c) {
-  const bool a2 = c.extra + c.delta + 2 > 8, b2 = c.delta + 1 > 8;
-  if (c.forbidden >= 0) {
-    if (a2) return b2 ? lanes<2, 2, true>(c) : lanes<2, 1, true>(c);
-    return b2 ? lanes<1, 2, true>(c) : lanes<1, 1, true>(c);
+namespace {
+template <bool kSelf>
+__attribute__((target(GAPVEC_TARGET))) int32_t by_width(const GapCall& c) {
+  const int rA = (c.extra + c.delta + 2 + 7) / 8;  // registers of side A
+  if (c.delta + 1 > 8) {
+    if (rA > 2) return rA > 3 ? lanes<4, 2, kSelf>(c) : lanes<3, 2, kSelf>(c);
+    return rA > 1 ? lanes<2, 2, kSelf>(c) : lanes<1, 2, kSelf>(c);
   }
-  if (a2) return b2 ? lanes<2, 2, false>(c) : lanes<2, 1, false>(c);
-  return b2 ? lanes<1, 2, false>(c) : lanes<1, 1, false>(c);
+  if (rA > 2) return rA > 3 ? lanes<4, 1, kSelf>(c) : lanes<3, 1, kSelf>(c);
+  return rA > 1 ? lanes<2, 1, kSelf>(c) : lanes<1, 1, kSelf>(c);
+}
+}  // namespace
+
+__attribute__((target(GAPVEC_TARGET))) int32_t gap_lanes(const GapCall& c) {
+  return c.forbidden >= 0 ? by_width<true>(c) : by_width<false>(c);
 }
 
 }  // namespace GAPVEC_NS

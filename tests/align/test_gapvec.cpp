@@ -108,14 +108,17 @@ Outcome compare(const std::vector<Call>& calls) {
 
 // Two related regions: the second is the first with substitutions and
 // short indels; bounds from a close floor (x-drop 0) to a loose one.
-std::vector<Call> generated(std::mt19937& rng, int n, int32_t max_short, bool soft) {
+// `lanes` is the side above the anchor that most calls fill; one in eight
+// goes up to `beyond` letters of difference, past what the lanes take.
+std::vector<Call> generated(std::mt19937& rng, int n, int32_t max_short, bool soft,
+                            int32_t lanes = 16, int32_t beyond = 20) {
   std::vector<Call> calls;
   for (int i = 0; i < n; ++i) {
     Call c;
     c.delta = rng() % 5 == 0 ? rng() % 16 : 6;
-    const int32_t widest = 14 - c.delta;  // extra on the lanes
+    const int32_t widest = lanes - 2 - c.delta;  // extra on the lanes
     const int32_t lenS = rng() % (max_short + 1);
-    const int32_t extra = rng() % 8 == 0 ? rng() % 20 : rng() % (std::max(widest, 0) + 1);
+    const int32_t extra = rng() % 8 == 0 ? rng() % beyond : rng() % (std::max(widest, 0) + 1);
     const double sub = 0.05 + 0.35 * (rng() % 100) / 100.0, indel = 0.08 * (rng() % 100) / 100.0;
     std::string x;
     for (int32_t k = 0; k < lenS + extra + 40; ++k) x += "ACGT"[rng() % 4];
@@ -202,6 +205,39 @@ TEST_F(GapKernels, GeneratedCallsGiveTheScalarScores) {
   EXPECT_GT(all.self_forbidden, 1000);
 }
 
+// Bands as the distant scoring makes them: a delta up to 15 and side A in
+// three and four registers (regions up to 30 letters apart in length), with
+// the costs of scoring set 5 and the default ones.
+TEST_F(GapKernels, WideBandsGiveTheScalarScores) {
+  std::mt19937 rng(20270104);
+  struct Costs {
+    int32_t match, transversion, transition, other, go, ge;
+    int32_t max_short;
+  } costs[] = {
+      {5, -6, -2, -6, -20, -2, 300},
+      {5, -4, -3, -4, -16, -4, 300},
+      {1, -1, -1, -1, -2, -1, 600},
+  };
+  Outcome all;
+  int32_t wide = 0;
+  for (const Costs& k : costs) {
+    scoring(k.match, k.transversion, k.transition, k.other, k.go, k.ge);
+    for (bool soft : {false, true}) {
+      const std::vector<Call> calls = generated(rng, 4000, k.max_short, soft, 32, 44);
+      for (const Call& c : calls) wide += std::abs(c.len1 - c.len2) + c.delta + 2 > 24;
+      const Outcome o = compare(calls);
+      EXPECT_GT(o.taken, 3000) << k.match;
+      all.died += o.died;
+      all.killed_corner += o.killed_corner;
+      all.self_forbidden += o.self_forbidden;
+    }
+  }
+  EXPECT_GT(wide, 4000);  // side A in four registers
+  EXPECT_GT(all.died, 500);
+  EXPECT_GT(all.killed_corner, 50);
+  EXPECT_GT(all.self_forbidden, 500);
+}
+
 // A matrix that is not symmetric (as composition adjustment makes them),
 // and matrices the lanes refuse: one that tells lower case from upper case,
 // one with a score beyond a byte.
@@ -223,7 +259,7 @@ TEST_F(GapKernels, MatricesTakenAndRefused) {
   EXPECT_EQ(compare(generated(rng, 500, 60, false)).taken, 0);
 }
 
-// Band edges (each side in at most 16 lanes), the score range the lanes
+// Band edges (side A in at most 32 lanes, side B 16), the score range the lanes
 // hold, bounds at and beyond it, and the default costs at x-drop 0.
 TEST_F(GapKernels, EdgesOfWhatTheLanesTake) {
   const std::string x = "ACGTTGCAACGGTACCATGATTGCAGGCTAACGTAGCATGGCAT";
@@ -233,9 +269,14 @@ TEST_F(GapKernels, EdgesOfWhatTheLanesTake) {
     bool taken;
   } cases[] = {
       {20, 20, 100, 14, -16, -4, true},   // side A 16 lanes, side B 15
-      {20, 20, 100, 15, -16, -4, false},  // side B 16, side A 17
+      {20, 20, 100, 15, -16, -4, true},   // side B 16, side A 17
+      {20, 20, 100, 16, -16, -4, false},  // side B 17
       {28, 20, 100, 6, -16, -4, true},    // extra 8: side A 16 lanes
-      {20, 29, 100, 6, -16, -4, false},   // extra 9
+      {20, 29, 100, 6, -16, -4, true},    // extra 9: side A 17 lanes
+      {44, 20, 100, 6, -16, -4, true},    // extra 24: side A 32 lanes
+      {20, 45, 100, 6, -16, -4, false},   // extra 25
+      {36, 20, 100, 14, -16, -4, true},   // extra 16, delta 14: 32 and 15 lanes
+      {20, 37, 100, 14, -16, -4, false},  // extra 17
       {0, 5, 100, 6, -16, -4, false},     // an empty region: the row-0 value
       {30, 26, 0, 6, -16, -4, true},      // x-drop 0: the floor is 0
       {30, 26, 15999, 6, -16, -4, true},
