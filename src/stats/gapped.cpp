@@ -24,6 +24,7 @@
 #include "core/fail.h"
 #include "core/params.h"
 #include "stats/gumbel.h"
+#include "stats/islands.h"
 
 GappedEstimate gv_gapped{};
 
@@ -76,11 +77,6 @@ double ungapped_lambda(const int32_t s[4][4], const double p[4][4]) {
   return (lo + hi) / 2;
 }
 
-struct Island {
-  int64_t peak;
-  int32_t len1, len2;  // extent from the start to the first peak cell
-};
-
 // Island peaks at or above the cut-off, counted in bins of `bin` scores.
 struct Tally {
   int64_t count = 0;
@@ -108,10 +104,11 @@ void close_tally(Tally* t, int64_t bins, int64_t l1, int64_t l2) {
 
 // Local alignment of a against b under the banded engine's scoring (one gap
 // state for both directions: a gap run may turn without a new opening), with
-// the start cell of each cell's best path. Peaks of islands that reach the
-// cut-off go into the tally.
-void align_islands(const GappedScoring& s, const std::vector<uint8_t>& a,
-                   const std::vector<uint8_t>& b, int64_t cutoff, int64_t bin, Tally* t) {
+// the start cell of each cell's best path: the peak of each island that
+// reaches the cut-off, with the extent to its first peak cell in row order.
+void row_islands(const GappedScoring& s, const std::vector<uint8_t>& a,
+                 const std::vector<uint8_t>& b, int64_t cutoff,
+                 std::unordered_map<uint64_t, IslandPeak>* islands) {
   const int32_t n1 = int32_t(a.size()), n2 = int32_t(b.size());
   constexpr int64_t kDead = INT64_MIN / 4;
   const int64_t go = s.gap_open, ge = s.gap_extend;
@@ -121,7 +118,6 @@ void align_islands(const GappedScoring& s, const std::vector<uint8_t>& a,
   std::vector<int64_t> ip(size_t(n2) + 1, kDead), ic(size_t(n2) + 1, kDead);
   std::vector<uint64_t> ohp(size_t(n2) + 1, 0), ohc(size_t(n2) + 1, 0);
   std::vector<uint64_t> oip(size_t(n2) + 1, 0), oic(size_t(n2) + 1, 0);
-  std::unordered_map<uint64_t, Island> islands;
   const uint64_t stride = uint64_t(n2) + 1;
   for (int32_t i = 1; i <= n1; ++i) {
     const int32_t* row = s.score[a[size_t(i) - 1]];
@@ -169,7 +165,7 @@ void align_islands(const GappedScoring& s, const std::vector<uint8_t>& a,
       Ic[j] = g;
       OIc[j] = og;
       if (h >= cutoff) {
-        auto it = islands.try_emplace(oh, Island{-1, 0, 0}).first;
+        auto it = islands->try_emplace(oh, IslandPeak{-1, 0, 0}).first;
         if (h > it->second.peak) {
           it->second.peak = h;
           it->second.len1 = i - int32_t(oh / stride) + 1;
@@ -182,6 +178,16 @@ void align_islands(const GappedScoring& s, const std::vector<uint8_t>& a,
     std::swap(ohp, ohc);
     std::swap(oip, oic);
   }
+}
+
+// Peaks of the islands that reach the cut-off go into the tally; the lanes
+// of stats/islands.h find the same islands when they can.
+void align_islands(const GappedScoring& s, const std::vector<uint8_t>& a,
+                   const std::vector<uint8_t>& b, int64_t cutoff, int64_t bin, Tally* t) {
+  const int32_t n1 = int32_t(a.size()), n2 = int32_t(b.size());
+  std::unordered_map<uint64_t, IslandPeak> islands;
+  if (!VectorIslands(s.score, s.gap_open, s.gap_extend, a, b, cutoff, &islands))
+    row_islands(s, a, b, cutoff, &islands);
   int64_t bins = 0, l1 = 0, l2 = 0;
   for (const auto& [origin, isl] : islands)
     add_island(t, isl.peak, isl.len1, isl.len2, cutoff, bin, n1, n2, &bins, &l1, &l2);

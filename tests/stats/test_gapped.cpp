@@ -7,6 +7,7 @@
 #include "core/params.h"
 #include "stats/gapped.h"
 #include "stats/gumbel.h"
+#include "stats/islands.h"
 
 namespace {
 
@@ -89,6 +90,66 @@ TEST(GappedEstimate, SameSeedSameValues) {
     EXPECT_EQ(t.K, one.K) << threads;
     EXPECT_EQ(t.islands, one.islands) << threads;
   }
+}
+
+// The anti-diagonal lanes against the row programme: the same islands, so
+// bit for bit the same estimate, on scorings full of ties (unit costs), the
+// distant scoring set, an asymmetric matrix on a skewed composition, gaps
+// cheap enough to make islands as long as the sequences, and lengths that
+// leave a partial last step.
+TEST(GappedEstimate, LanesFindTheRowProgrammesIslands) {
+  struct Case {
+    int32_t score[4][4];
+    int32_t open, extend, length;
+    double query[4], subject[4];
+  } cases[] = {
+      {{{1, -1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, 1, -1}, {-1, -1, -1, 1}}, -1, -1, 1000,
+       {0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}},
+      {{{1, -1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, 1, -1}, {-1, -1, -1, 1}}, -2, -1, 1003,
+       {0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}},
+      {{{5, -6, -2, -6}, {-6, 5, -6, -2}, {-2, -6, 5, -6}, {-6, -2, -6, 5}}, -20, -2, 1501,
+       {0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}},
+      {{{5, -4, -3, -4}, {-4, 5, -4, -3}, {-3, -4, 5, -4}, {-4, -3, -4, 5}}, -16, -4, 997,
+       {0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}},
+      {{{6, -5, -2, -7}, {-3, 4, -6, -1}, {-4, -8, 7, -2}, {-6, -1, -3, 5}}, -15, -5, 1200,
+       {0.4, 0.1, 0.2, 0.3}, {0.15, 0.35, 0.3, 0.2}},
+      {{{2, -1, -1, -1}, {-1, 2, -1, -1}, {-1, -1, 2, -1}, {-1, -1, -1, 2}}, -1, -1, 600,
+       {0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}},
+      {{{1, -2, -2, -2}, {-2, 1, -2, -2}, {-2, -2, 1, -2}, {-2, -2, -2, 1}}, -3, -1, 9,
+       {0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}},
+  };
+  int compared = 0;
+  for (const Case& c : cases) {
+    GappedScoring s;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) s.score[i][j] = c.score[i][j];
+      s.query[i] = c.query[i];
+      s.subject[i] = c.subject[i];
+    }
+    s.gap_open = c.open;
+    s.gap_extend = c.extend;
+    UseVectorIslands(false);
+    const GappedEstimate row = EstimateGapped(s, 0.3, 0.1, c.length, 3, 20270104, 1);
+    UseVectorIslands(true);
+    const GappedEstimate lanes = EstimateGapped(s, 0.3, 0.1, c.length, 3, 20270104, 2);
+    EXPECT_EQ(int(lanes.status), int(row.status)) << c.length;
+    EXPECT_EQ(lanes.islands, row.islands) << c.length;
+    EXPECT_EQ(lanes.cutoff, row.cutoff) << c.length;
+    if (row.status == GappedStatus::ok) {
+      ++compared;
+      EXPECT_EQ(lanes.lambda, row.lambda) << c.length;
+      EXPECT_EQ(lanes.K, row.K) << c.length;
+      EXPECT_EQ(lanes.island_lambda, row.island_lambda) << c.length;
+      EXPECT_EQ(lanes.island_K, row.island_K) << c.length;
+    }
+  }
+  EXPECT_GE(compared, 4);
+  // Lengths and costs the 32-bit cells cannot hold are left to the rows.
+  std::unordered_map<uint64_t, IslandPeak> none;
+  const int32_t big[4][4] = {{1 << 20, -1, -1, -1}, {-1, 1, -1, -1}, {-1, -1, 1, -1}, {-1, -1, -1, 1}};
+  const std::vector<uint8_t> a(200, 0), b(200, 1);
+  EXPECT_FALSE(VectorIslands(big, -1, -1, a, b, 10, &none));
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(GappedEstimate, RefusedCases) {
