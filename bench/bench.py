@@ -21,6 +21,10 @@ Subcommands
                      defaults, -g, -g -R and each preset, LAST and blastn;
                      -x distant on distant pairs beside LAST with last-train
                      scoring; the -R mask beside tantan's (bench/trust.py)
+  distant [--cands C,..] [--sets S,..] [--peers] [--table]
+                     candidates for -x distant on the distant pairs, the
+                     controls and the Klebsiella pair, beside trained LAST
+                     and the default of a base tree (bench/distant.py)
   ref [--update]     forms 1 and 5 of kelp on every set against the sums of
                      bench/ref/SHA256SUMS (written when absent or on --update);
                      exit status 1 when an output differs
@@ -1137,12 +1141,14 @@ def main():
     scale.add_arguments(sub.add_parser("scale"))
     import reads
     reads.add_arguments(sub.add_parser("reads"))
+    import distant  # the same
+    distant.add_arguments(sub.add_parser("distant"))
     al = sub.add_parser("all")
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
     if a.cmd in ("run", "sweep", "ref", "stats", "threads", "cores", "drafts", "trust",
-                 "all", "scale", "reads"):
+                 "all", "scale", "reads", "distant"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -1178,6 +1184,8 @@ def main():
         return scale.cmd_scale(a)
     elif a.cmd == "reads":
         return reads.cmd_reads(a)
+    elif a.cmd == "distant":
+        return distant.cmd(a)
     elif a.cmd == "all":
         prepare()
         a.tools = a.sets = a.tag = None

@@ -7,6 +7,7 @@
 #   bash bench/run.sh cores [--sets b,sim20] [--threads 1,4,8,15]
 #                                        processor time / wall at each -P
 #   bash bench/run.sh reads [options]   FASTQ read sets against a genome
+#   bash bench/run.sh distant [options] candidates for -x distant (bench/distant.py)
 #
 # KELP=path selects the kelp binary (default build/kelp, which make bench
 # builds first). Peers missing from PATH are installed with apt-get (root).

@@ -102,7 +102,7 @@ void write_usage(FILE* f) {
              "      -q       Quiet : no progress dots, stage texts nor run summary\n"
              "      -P <int> number of Processing threads (default: the available cores, at most 64)\n"
              "      -x <str> preset: genome (-g -R -l -p auto -O 2147483647),\n"
-             "               near (genome with -m 20 -i 4) or distant (-g -R -X 50 -m 30)\n",
+             "               near (genome with -m 20 -i 4) or distant (-g -R -M 5 -X 50 -m 35 -i 5)\n",
              f);
   const char* blank = "                                                                               \n";
   std::fputs(blank, f);
@@ -511,7 +511,7 @@ const Preset kPresets[] = {
     // Strains, species of a genus, great apes: lower rates need fewer seeds
     // on large pairs; 20 and 4 keep what -x genome finds up to 20 % and 4 %.
     {"near", {"-g", "-R", "-l", "-p", "auto", "-O", "2147483647", "-m", "20", "-i", "4", nullptr}},
-    {"distant", {"-g", "-R", "-X", "50", "-m", "30", nullptr}},
+    {"distant", {"-g", "-R", "-M", "5", "-X", "50", "-m", "35", "-i", "5", nullptr}},
 };
 
 void ApplyOption(Opt opt, int argc, char** argv, int* i);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # -R keeps tandem repeats from starting seeds, as -l does for lower case,
 # and leaves the alignments through them as they are; -x applies its
-# option set where it stands. In the query of the fixture: 2000-2600 a
-# shared stretch, 4600-5200 a shared stretch in lower case, 7200-7500 a
-# shared repeat of period 7, 9500-10500 a shared stretch with a repeat of
-# period 11 in its middle third.
+# option set where it stands, and -M 5 gives the scoring of -x distant. In
+# the query of the fixture: 2000-2600 a shared stretch, 4600-5200 a shared
+# stretch in lower case, 7200-7500 a shared repeat of period 7, 9500-10500
+# a shared stretch with a repeat of period 11 in its middle third.
 source "$(dirname "$0")/lib.bash" "$1"
 py=$(command -v python3 || echo /usr/bin/python3)
 "$py" "$DATA/tandem_plant.py" . || exit 1
@@ -74,6 +74,7 @@ while IFS='|' read -r name opts; do
 done <<'EOT'
 genome|-g -R -l -p auto -O 2147483647
 near|-g -R -l -p auto -O 2147483647 -m 20 -i 4
+distant|-g -R -M 5 -X 50 -m 35 -i 5
 EOT
 
 # A preset that holds every alignment keeps those -O 3 would cut.
@@ -88,19 +89,41 @@ for name in genome near; do
 done
 end_case
 
-# options | x-drop | mutation rate
-while IFS='|' read -r opts xdrop rate; do
+begin_case "-M 5 is [5,-6,-2] with -6 for the other letters, gaps (-20,-2)"
+kelp_run -d 3 -M 5 query.fa subject.fa
+expect_stderr_has " original substitution costs (match,mismatch,transition,other) = 5,-6,-2,-6
+	 5,-6,-2,-6
+	-6, 5,-6,-2
+	-2,-6, 5,-6
+	-6,-2,-6, 5
+  gap costs (open,extend) = -20,-2"
+# A later -G or -C overrides the set, a later -M restores it.
+kelp_run -d 3 -M 5 -G -16,-4 -M 3 -M 5 query.fa subject.fa
+expect_stderr_has "  gap costs (open,extend) = -20,-2"
+kelp_run -d 3 -M 5 -G -30,-3 query.fa subject.fa
+expect_stderr_has " original substitution costs (match,mismatch,transition,other) = 5,-6,-2,-6"
+expect_stderr_has "  gap costs (open,extend) = -30,-3"
+end_case
+
+# options | x-drop | mutation rate | indel rate | costs | gap costs
+while IFS='|' read -r opts xdrop rate indels costs gaps; do
   begin_case "override order of '$opts'"
   # shellcheck disable=SC2086
   kelp_run -d 3 $opts query.fa subject.fa
-  expect_stderr_has "  x-drop cost = $xdrop
-  mutation rate = $rate%"
+  expect_stderr_has " original substitution costs (match,mismatch,transition,other) = $costs"
+  expect_stderr_has "  gap costs (open,extend) = $gaps
+  x-drop cost = $xdrop
+  mutation rate = $rate%
+  indels rate = $indels%"
   expect_stderr_has "  repeat-masked letters (first file) = "
   end_case
 done <<'EOT'
--x distant|50|30
--x distant -X 30|30|30
--X 30 -m 20 -x distant|50|30
--x distant -x genome|50|30
+-x distant|50|35|5|5,-6,-2,-6|-20,-2
+-x distant -X 30|30|35|5|5,-6,-2,-6|-20,-2
+-X 30 -m 20 -x distant|50|35|5|5,-6,-2,-6|-20,-2
+-x distant -x genome|50|35|5|5,-6,-2,-6|-20,-2
+-x distant -M 3|50|35|5|5,-4,-3,-4|-16,-4
+-x distant -G -16,-4 -i 8|50|35|8|5,-6,-2,-6|-16,-4
+-C 1,-1 -x distant|50|35|5|5,-6,-2,-6|-20,-2
 EOT
 finish
