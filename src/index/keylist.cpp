@@ -206,10 +206,12 @@ void partition(const uint8_t* letters, int32_t L, int s, Partition* pt) {
   for_each_key(seeded, L, s, g, [cnt, lb](int32_t, uint32_t key) { ++cnt[key >> lb]; });
   for (size_t b = 0; b < buckets; ++b) begin[b + 1] += begin[b];
   pt->valid = begin[buckets];
-  pt->end = static_cast<int32_t*>(
-      xmalloc(((size_t)pt->valid + 1) * sizeof(int32_t), "listcompress", "CreateKeyList()"));
-  pt->key_low = static_cast<uint16_t*>(
-      xmalloc(((size_t)pt->valid + 1) * sizeof(uint16_t), "list", "CreateKeyList()"));
+  // Huge pages where the system gives them: the scatter below writes to
+  // one place per bucket, thousands of pages at once.
+  pt->end = static_cast<int32_t*>(xmalloc_random_access(((size_t)pt->valid + 1) * sizeof(int32_t),
+                                                        "listcompress", "CreateKeyList()"));
+  pt->key_low = static_cast<uint16_t*>(xmalloc_random_access(
+      ((size_t)pt->valid + 1) * sizeof(uint16_t), "list", "CreateKeyList()"));
   std::vector<int64_t> cursor(begin.begin(), begin.end() - 1);
   int32_t* const end = pt->end;
   uint16_t* const key_low = pt->key_low;
@@ -352,72 +354,63 @@ uint32_t build_dense(const uint8_t* letters, int32_t L, int s, int32_t** first_o
   return removed;
 }
 
-// Sorts every bucket by key in place, the ends of one key staying in
-// increasing order. Heavy keys far outnumber the occurrences, so a bucket
-// is radix-sorted by its keys' low bits rather than counted over all of
-// its keys.
-void sort_buckets(Partition* pt) {
-  const size_t buckets = pt->begin.size() - 1;
-  int64_t widest = 0;
-  for (size_t b = 0; b < buckets; ++b) widest = std::max(widest, pt->begin[b + 1] - pt->begin[b]);
-  std::vector<uint64_t> v((size_t)widest), tmp((size_t)widest);
-  const int passes = (pt->low_bits + 7) / 8;
+// Sorts bucket b of the partition by key, stably (the ends of one key stay
+// in increasing order), into v as key low bits << 32 | end.
+void sort_bucket(const Partition& pt, size_t b, std::vector<uint64_t>* v_io,
+                 std::vector<uint64_t>* tmp_io) {
+  std::vector<uint64_t>& v = *v_io;
+  std::vector<uint64_t>& tmp = *tmp_io;
+  const int64_t from = pt.begin[b];
+  const size_t n = (size_t)(pt.begin[b + 1] - from);
+  const int32_t* const end = pt.end + from;
+  const uint16_t* const kl = pt.key_low + from;
+  for (size_t i = 0; i < n; ++i) v[i] = (uint64_t)kl[i] << 32 | (uint32_t)end[i];
+  if (n < 2) return;
+  const int passes = (pt.low_bits + 7) / 8;
   size_t count[256];
-  for (size_t b = 0; b < buckets; ++b) {
-    const int64_t from = pt->begin[b];
-    const size_t n = (size_t)(pt->begin[b + 1] - from);
-    if (n < 2) continue;
-    int32_t* const end = pt->end + from;
-    uint16_t* const kl = pt->key_low + from;
-    // Ends come in start order: sorting by key alone, stably, keeps them so.
-    for (size_t i = 0; i < n; ++i) v[i] = (uint64_t)kl[i] << 32 | (uint32_t)end[i];
-    for (int pass = 0; pass < passes; ++pass) {
-      const int sh = 32 + 8 * pass;
-      std::fill(count, count + 256, 0);
-      for (size_t i = 0; i < n; ++i) ++count[(v[i] >> sh) & 255];
-      size_t o = 0;
-      for (size_t d = 0; d < 256; ++d) {
-        const size_t c = count[d];
-        count[d] = o;
-        o += c;
-      }
-      for (size_t i = 0; i < n; ++i) tmp[count[(v[i] >> sh) & 255]++] = v[i];
-      v.swap(tmp);
+  for (int pass = 0; pass < passes; ++pass) {
+    const int sh = 32 + 8 * pass;
+    std::fill(count, count + 256, 0);
+    for (size_t i = 0; i < n; ++i) ++count[(v[i] >> sh) & 255];
+    size_t o = 0;
+    for (size_t d = 0; d < 256; ++d) {
+      const size_t c = count[d];
+      count[d] = o;
+      o += c;
     }
-    for (size_t i = 0; i < n; ++i) {
-      end[i] = (int32_t)(uint32_t)v[i];
-      kl[i] = (uint16_t)(v[i] >> 32);
-    }
+    for (size_t i = 0; i < n; ++i) tmp[count[(v[i] >> sh) & 255]++] = v[i];
+    v.swap(tmp);
   }
 }
 
-// Calls f(key, from, to) for every run of one key in the sorted partition,
-// in increasing key order, skipping the excluded keys. The callers keep
-// their running state in locals passed by value and returned, so that it
-// stays in registers.
-template <class State, class F>
-State for_each_run(const Partition& pt, const std::vector<uint32_t>& excluded, State st,
-                   const F& f) {
-  const size_t buckets = pt.begin.size() - 1;
-  const uint16_t* const kl = pt.key_low;
-  const uint32_t* x = excluded.data();
-  const uint32_t* const x_end = x + excluded.size();
-  for (size_t b = 0; b < buckets; ++b) {
-    const uint32_t base = (uint32_t)(b << pt.low_bits);
-    const int64_t stop = pt.begin[b + 1];
-    for (int64_t e = pt.begin[b]; e < stop;) {
-      const uint16_t k = kl[e];
+// Takes out the runs of the keys counted more than cut_count times from the
+// grouped arrays, in place; returns how many keys went.
+uint32_t trim_grouped(int32_t* first, size_t groups, int32_t* end, KeyLow* low, int64_t cut_count) {
+  uint32_t removed = 0;
+  int64_t o = 0;
+  for (size_t g = 0; g < groups; ++g) {
+    const int64_t from = first[g], to = first[g + 1];
+    first[g] = (int32_t)o;
+    for (int64_t e = from; e < to;) {
       int64_t r = e + 1;
-      while (r < stop && kl[r] == k) ++r;
-      const uint32_t key = base | k;
-      while (x < x_end && *x < key) ++x;
-      if (x == x_end || *x != key) st = f(st, key, e, r);
+      while (r < to && low[r] == low[e]) ++r;
+      if (r - e > cut_count) {
+        removed += 1;
+      } else {
+        for (; e < r; ++e, ++o) {
+          end[o] = end[e];
+          low[o] = low[e];
+        }
+      }
       e = r;
     }
   }
-  return st;
+  first[groups] = (int32_t)o;
+  return removed;
 }
 
+// One pass over the sorted buckets writes the grouped index and counts the
+// runs for trimming; the rare trim then takes its keys out afterwards.
 uint32_t build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift,
                        int32_t** first_out, int32_t** list_out, KeyLow** low_out) {
   const int32_t weight = gp_seed_weight[s];
@@ -426,60 +419,60 @@ uint32_t build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift,
       static_cast<int32_t*>(xmalloc_random_access((groups + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
   Partition pt;
   partition(letters, L, s, &pt);
-  sort_buckets(&pt);
   const std::vector<uint32_t> excluded = excluded_keys(s);
+  KeyLow* low = static_cast<KeyLow*>(
+      xmalloc(((size_t)pt.valid + 1) * sizeof(KeyLow), "low", "CreateKeyList()"));
 
-  struct Counts {
-    int64_t total;
-    int32_t most;
-  };
+  const size_t buckets = pt.begin.size() - 1;
+  int64_t widest = 0;
+  for (size_t b = 0; b < buckets; ++b) widest = std::max(widest, pt.begin[b + 1] - pt.begin[b]);
+  std::vector<uint64_t> v((size_t)widest), tmp((size_t)widest);
   int64_t h[32] = {};
   h[0] = (int64_t)1 << weight;
-  const Counts counts = for_each_run(pt, excluded, Counts{0, 0},
-                                     [&h](Counts c, uint32_t, int64_t from, int64_t to) {
-                                       const int32_t n = (int32_t)(to - from);
-                                       c.total += n;
-                                       c.most = std::max(c.most, n);
-                                       if (n >= 2) {
-                                         h[0] -= 1;
-                                         h[count_class(n)] += 1;
-                                       }
-                                       return c;
-                                     });
-  const int64_t cut_count = trim_limit(h, (size_t)1 << weight);
-  const bool trims = cut_count >= 0 && counts.most > cut_count;
-
-  KeyLow* low = static_cast<KeyLow*>(
-      xmalloc(((size_t)counts.total + 1) * sizeof(KeyLow), "low", "CreateKeyList()"));
+  int32_t most = 0;
   const uint32_t low_mask = ((uint32_t)1 << shift) - 1;
-  struct Cursor {
-    int64_t o;       // next stored occurrence
-    size_t g;        // next group without its offset
-    uint32_t removed;
-  };
+  const uint32_t* x = excluded.data();
+  const uint32_t* const x_end = x + excluded.size();
   int32_t* const end = pt.end;
-  // Kept runs move down to their offsets: o never passes the run being read.
-  const Cursor done = for_each_run(
-      pt, excluded, Cursor{0, 0, 0},
-      [=](Cursor c, uint32_t key, int64_t from, int64_t to) {
-        if (trims && to - from > cut_count) {
-          c.removed += 1;
-          return c;
+  int64_t o = 0;  // next stored occurrence: never past the bucket being read
+  size_t g = 0;   // next group without its offset
+  for (size_t b = 0; b < buckets; ++b) {
+    const size_t n = (size_t)(pt.begin[b + 1] - pt.begin[b]);
+    if (n == 0) continue;
+    sort_bucket(pt, b, &v, &tmp);
+    const uint32_t base = (uint32_t)(b << pt.low_bits);
+    for (size_t e = 0; e < n;) {
+      const uint32_t k = (uint32_t)(v[e] >> 32);
+      size_t r = e + 1;
+      while (r < n && (uint32_t)(v[r] >> 32) == k) ++r;
+      const uint32_t key = base | k;
+      while (x < x_end && *x < key) ++x;
+      if (x == x_end || *x != key) {
+        const int32_t count = (int32_t)(r - e);
+        most = std::max(most, count);
+        if (count >= 2) {
+          h[0] -= 1;
+          h[count_class(count)] += 1;
         }
-        for (const size_t to_g = key >> shift; c.g <= to_g; ++c.g) first[c.g] = (int32_t)c.o;
-        const KeyLow k = (KeyLow)(key & low_mask);
-        for (int64_t e = from; e < to; ++e, ++c.o) {
-          end[c.o] = end[e];
-          low[c.o] = k;
+        for (const size_t to_g = key >> shift; g <= to_g; ++g) first[g] = (int32_t)o;
+        const KeyLow kk = (KeyLow)(key & low_mask);
+        for (size_t i = e; i < r; ++i, ++o) {
+          end[o] = (int32_t)(uint32_t)v[i];
+          low[o] = kk;
         }
-        return c;
-      });
-  const int64_t o = done.o;
-  const uint32_t removed = done.removed;
-  for (size_t g = done.g; g <= groups; ++g) first[g] = (int32_t)o;
+      }
+      e = r;
+    }
+  }
+  for (; g <= groups; ++g) first[g] = (int32_t)o;
+  const int64_t cut_count = trim_limit(h, (size_t)1 << weight);
+  const uint32_t removed =
+      cut_count >= 0 && most > cut_count ? trim_grouped(first, groups, end, low, cut_count) : 0;
+  const int64_t kept = first[groups];
+  void* shrunk = std::realloc(low, ((size_t)kept + 1) * sizeof(KeyLow));
   *first_out = first;
-  *list_out = shrink_ends(&pt, o);
-  *low_out = low;
+  *list_out = shrink_ends(&pt, kept);
+  *low_out = shrunk ? static_cast<KeyLow*>(shrunk) : low;
   return removed;
 }
 
