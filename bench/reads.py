@@ -142,6 +142,7 @@ def report():
     rows = ["| reads | tool | reads run | wall s | processor s | peak MB | reads aligned |",
             "|---|---|---:|---:|---:|---:|---:|"]
     loads = []
+    all_recs = []
     for name in SETS:
         recs = []
         for tool in TOOLS:
@@ -150,6 +151,7 @@ def report():
                     with open(path("results", fname)) as f:
                         recs.append(json.load(f))
         recs.sort(key=lambda r: (r["reads"], TOOLS.index(r["tool"])))
+        all_recs += recs
         for r in recs:
             loads.append(r["load_before"])
             tool = {"kelp": "kelp", "minimap2": "minimap2 `-x %s`" % (
@@ -164,6 +166,12 @@ def report():
                 TITLES[name], tool, r["reads"], r["wall"], r["cpu"], r["rss_kib"] / 1024,
                 r["aligned"], 100.0 * r["aligned"] / r["reads"]))
     text = [BEGIN, ""] + rows + [""]
+    versions = sorted(set(("minimap2 " if r["tool"] == "minimap2" else
+                           "kelp " if r["tool"] == "kelp" else "") + r["version"]
+                          for r in all_recs))
+    if versions:
+        text.append("Versions: %s." % "; ".join(versions))
+        text.append("")
     if loads:
         text.append("Load average before the runs: %.0f to %.0f (15 cores)." % (
             min(loads), max(loads)))
