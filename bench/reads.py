@@ -185,7 +185,7 @@ def report():
         b = doc.index(END) + len(END)
         doc = doc[:a] + "\n".join(text) + doc[b:]
     else:
-        doc = doc.rstrip("\n") + "\n\n### Read sets in FASTQ (`bash bench/run.sh reads`)\n\n" + \
+        doc = doc.rstrip("\n") + "\n\n## Read sets in FASTQ (`bash bench/run.sh reads`)\n\n" + \
             "\n".join(text) + "\n"
     with open(res + ".tmp", "w") as f:
         f.write(doc)
