@@ -24,6 +24,8 @@ cases=(
   "-d 3 -u -r 0"
   "-d 4 -O 2147483647"
   "-d 0 -P 1"
+  "-d 10"
+  "-d 11"
 )
 for path in scan stream; do
   n=0
@@ -35,10 +37,13 @@ for path in scan stream; do
     KELP_HIT_PATH=$path kelp_run $opts chunks.fa copy.fa
     expect_status 0
     [ -s .lib/out ] || _lib_problems+=("no results")
-    cp .lib/out two.out
+    # SAM's @PG line holds the command line, file names and all.
+    grep -v '^@PG' .lib/out >two.out
     # shellcheck disable=SC2086
     KELP_HIT_PATH=$path kelp_run $opts chunks.fa
     expect_status 0
+    grep -v '^@PG' .lib/out >one.out
+    mv one.out .lib/out
     expect_stdout two.out
     end_case
   done
