@@ -27,6 +27,7 @@
 #include "index/seeds.h"
 #include "index/subject.h"
 #include "report/best.h"
+#include "report/comparison.h"
 #include "report/onetoone.h"
 #include "report/output.h"
 #include "report/sam.h"
@@ -541,6 +542,9 @@ int RunDriver() {
     if (gp_best == kBestOne && gp_nbs_first != 0)
       warning("-B one keeps each subject letter in one alignment among the selected chunks only : "
               "range runs do not add up to one run over every chunk");
+    if (gp_display == 12 && gp_nbs_first != 0)
+      warning("-d 12 sums up the alignments of the selected chunks only : "
+              "range runs do not add up to one run over every chunk");
     // So does the net, which gives each subject letter to one chain.
     if (gp_net && gp_nbs_first != 0)
       warning("--net keeps the best chain of each subject region among the selected chunks only : "
@@ -573,6 +577,9 @@ int RunDriver() {
     gv_contexts[0]->aligns_not_best += dropped[0];
     gv_contexts[1]->aligns_not_best += dropped[1];
   }
+  // The comparison weighs the alignments as -B left them, then their
+  // one-to-one part.
+  if (gp_display == 12) prepare_comparison();
   // 13.
   if (gp_sort_mode == 4 || gp_sort_mode == 6 || gp_sort_mode == 8)
     radix_sort_MA(&gv_ma_head, &gv_ma_tail, 1073741824u, 1);

@@ -68,6 +68,7 @@ void write_usage(FILE* f) {
              "                  9 : Display BED12 file output\n"
              "                 10 : Display UCSC chain file output\n"
              "                 11 : Display SAM file output (BAM with -o name.bam)\n"
+             "                 12 : Display comparison report (aligned letters, one-to-one identity, differences)\n"
              "      --net    with -d 10, the chains of a Net on the 2nd file: each of its letters in one block at most\n"
              "      -r <int>    0 : process forward (query) strand\n"
              "                  1 : process Reverse complement strand\n"
@@ -537,7 +538,7 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
       EmptyOutputFiles(false);
       write_usage(stderr);
       exit_flushed(0);
-    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 11); break;
+    case Opt::Display: ReadIntArgument(argc, argv, i, &gp_display, 0, 12); break;
     case Opt::Reverse: ReadIntArgument(argc, argv, i, &gp_reverse, 0, 2); break;
     case Opt::Lowercase: gp_lowercase = 1; break;
     case Opt::Sort: ReadSortOption(argc, argv, i); break;

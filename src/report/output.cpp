@@ -10,6 +10,7 @@
 #include "core/rundata.h"
 #include "report/bed12.h"
 #include "report/chainfile.h"
+#include "report/comparison.h"
 #include "report/derived.h"
 #include "report/dotplot.h"
 #include "report/maf.h"
@@ -184,6 +185,7 @@ void display_results(MA* head) {
     case 8: write_dotplot(out, head, gp_nbO); return;
     case 10: write_chains(out, head, gp_nbO, gp_net != 0); return;
     case 11: write_sam(out, head, gp_nbO); return;
+    case 12: write_comparison(out); return;
     default:
       break;
   }

@@ -39,8 +39,8 @@ Too many files : "-" is the third one ...|a.fa b.fa -
  pattern "Auto"  doesn't have any "#" or "@" symbol|a.fa -p Auto
 "-B" found without argument|a.fa -B
 "--best" is not followed by query, both or one|--best Query a.fa
-"-d" is not followed by an integer or by an integer outside the range|-d abc| 0 to 11
-"-d" is followed by an integer outside the range|-d 13abc| 0 to 11
+"-d" is not followed by an integer or by an integer outside the range|-d abc| 0 to 12
+"-d" is followed by an integer outside the range|-d 13abc| 0 to 12
 "--net" is valid with -d 10 only|--net a.fa
 "--net" is valid with -d 10 only|-d 10 --net -d 7 a.fa
 "--net" is valid with -d 10 only|--net -d 9 a.fa b.fa
@@ -95,7 +95,7 @@ expect_status 1
 {
   printf '** ERROR:\n  "-d" is followed by an integer outside the range\n'
   usage_text | sed 's/(default 25)$/(default 30)/'
-  printf '** ERROR: "-d" is followed by an integer outside the range 0 to 11\n'
+  printf '** ERROR: "-d" is followed by an integer outside the range 0 to 12\n'
 } | expect_stderr
 end_case
 

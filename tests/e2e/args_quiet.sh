@@ -103,7 +103,7 @@ end_case
 begin_case "-q keeps argument errors"
 kelp_run -q -d 99 "$s"
 expect_status 1
-arg_error_text '"-d" is followed by an integer outside the range' ' 0 to 11' | expect_stderr
+arg_error_text '"-d" is followed by an integer outside the range' ' 0 to 12' | expect_stderr
 end_case
 
 finish

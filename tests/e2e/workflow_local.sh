@@ -228,6 +228,8 @@ while IFS='|' read -r dir form options message; do
 done <<'EOT'
 best|2|-B both|large_pair: -B both keeps one placement per subject region
 net|10|--net|large_pair: --net gives each subject letter to the best chain
+one|2|-B one|large_pair: -B one keeps each letter in one alignment among the chunks of one run
+report|12||large_pair: the comparison report (-d 12) sums up the alignments of every query chunk
 EOT
 
 # Many genomes: three genomes all against all, once from a file list and

@@ -15,7 +15,7 @@ FASTA_SUFFIXES = (".fa", ".fna", ".fasta", ".fas", ".mfa", ".mfas", ".ffn", ".se
 COMPRESSED_SUFFIXES = (".gz", ".xz")
 # Output file suffix of each form (-d).
 FORM_SUFFIX = {0: "pos.txt", 1: "aln.txt", 2: "blast.tsv", 3: "light.tsv", 4: "bed", 5: "psl",
-               6: "paf", 7: "maf", 8: "svg", 10: "chain"}
+               6: "paf", 7: "maf", 8: "svg", 10: "chain", 12: "report.txt"}
 # Header lines a form writes once at the top, even without any alignment.
 FORM_HEADER_LINES = {0: 0, 1: 0, 2: 1, 3: 1, 4: 1, 5: 0, 6: 0, 7: 1}
 # Sort codes whose results keep the first file's chunks in file order, one
@@ -149,6 +149,16 @@ def check_shardable(words, form):
             "large_pair: -B both keeps one placement per subject region among the chunks of "
             "one run, so shards cannot reproduce the run over all of them; use -B query, or "
             "compare the pair in one run (genomes.queries and genomes.subjects)")
+    if option_value(words, ("-B", "--best"), "") == "one":
+        raise ConfigError(
+            "large_pair: -B one keeps each letter in one alignment among the chunks of one run, "
+            "so shards cannot reproduce the run over all of them; compare the pair in one run "
+            "(genomes.queries and genomes.subjects)")
+    if form == 12:
+        raise ConfigError(
+            "large_pair: the comparison report (-d 12) sums up the alignments of every query "
+            "chunk, so shards cannot reproduce the run over all of them; compare the pair in one "
+            "run (genomes.queries and genomes.subjects)")
     if "--net" in words:
         raise ConfigError(
             "large_pair: --net gives each subject letter to the best chain among the chunks of "
@@ -698,10 +708,10 @@ def benchmark_seconds(path):
 
 def pair_row(pair, result, bench, form, one_chunk_query, one_chunk_subject):
     """One line of the table; NA where the form lacks what a column needs
-    (E-values, or chunk names with several chunks; the dot plot and the
-    chains have none)."""
+    (E-values, or chunk names with several chunks; the dot plot, the
+    chains and the comparison report have none)."""
     rows = alignments(result, form)
-    no_rows = form in (8, 10)
+    no_rows = form in (8, 10, 12)
     with_e = not no_rows and all(r[6] is not None for r in rows)
     kept = [r for r in rows if r[6] is not None and r[6] <= 1e-3] if with_e else []
     q_named = not no_rows and (all(r[0] is not None for r in rows) or one_chunk_query)
