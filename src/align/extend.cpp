@@ -48,12 +48,21 @@ bool narrow_enough(int32_t len1, int32_t len2, int64_t width) {
   return m * 2 * ((int64_t)len1 + len2 + width + 2) < ((int64_t)1 << 30);
 }
 
-// Four work rows of `stride` integers: buffer01 when it is large enough,
-// otherwise (a band wider than a quarter of buffer01) an area of this call.
+// Four work rows of `stride` integers: buffer01, grown when it is too small
+// (its rows are scratch: nothing is kept), unless the band is wider than a
+// quarter of kBuffer01Ints; then an area of this call.
 int32_t* band_rows(Feature* f, int64_t stride, int32_t** owned, const char* function) {
   const int64_t need = 4 * stride;
   *owned = nullptr;
-  if (f && f->buffer01 && need <= kBuffer01Ints) return f->buffer01;
+  if (f && f->buffer01 && need <= kBuffer01Ints) {
+    if (need > f->buffer01_ints) {
+      const int64_t ints = std::min(kBuffer01Ints, std::max(need, 2 * f->buffer01_ints));
+      std::free(f->buffer01);
+      f->buffer01 = static_cast<int32_t*>(xmalloc((size_t)ints * sizeof(int32_t), "buffer01", function));
+      f->buffer01_ints = ints;
+    }
+    return f->buffer01;
+  }
   *owned = static_cast<int32_t*>(xmalloc((size_t)need * sizeof(int32_t), "buffer01", function));
   return *owned;
 }

@@ -293,10 +293,14 @@ struct StatsSink {
 
 }  // namespace
 
+// Most bands need a few hundred integers: the area starts at a page's
+// worth and the banded routines grow it, up to the n + 1 asked for, so that
+// a thread's buffer follows its widest band.
 void initialise_aligment(int32_t n, Feature* f) {
-  const size_t count = n < 0 ? 1 : size_t(n) + 1;
+  const size_t count = std::min<size_t>(n < 0 ? 1 : size_t(n) + 1, 1024);
   f->buffer01 = static_cast<int32_t*>(
       xmalloc(count * sizeof(int32_t), "feature->buffer01", "initialise_aligment()"));
+  f->buffer01_ints = (int64_t)count;
 }
 
 int ungapped_alignment_stats(const uint8_t* seq1, int32_t p, const uint8_t* seq2, int32_t r,

@@ -17,6 +17,7 @@ struct Feature {
   int32_t strand = 0;
   int32_t diag_offset = 0;
   int32_t* buffer01 = nullptr;
+  int64_t buffer01_ints = 0;  // integers buffer01 holds now: it grows on need
   int32_t dots_printed = 1;
   int32_t* MAcount = nullptr;
   // Raised by the commits, on the worker's own thread, which alone reads it

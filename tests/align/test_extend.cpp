@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "align/extend.h"
+#include "align/traceback.h"
 #include "core/feature.h"
 #include "core/params.h"
 
@@ -42,7 +43,10 @@ struct SelfChunk {
 struct Work {
   Feature f;
   std::vector<int32_t> buffer = std::vector<int32_t>(4194305);
-  Work() { f.buffer01 = buffer.data(); }
+  Work() {
+    f.buffer01 = buffer.data();
+    f.buffer01_ints = (int64_t)buffer.size();
+  }
 };
 
 // Straightforward affine-gap programme over every cell (i1, i2) of the band,
@@ -314,6 +318,33 @@ TEST(BandedWork, WithoutBufferUsesItsOwnArea) {
   Work w;
   gp_delta = 600000;
   EXPECT_EQ(banded_gap_score(a.data(), 0, 8, b.data(), 0, 8, 1000, &w.f), 40);
+  default_scoring(6);
+}
+
+// A worker's buffer starts small and grows with the widest band it meets:
+// the scores are those of a buffer of full size, on random letters with
+// wide bands and narrow ones in turn.
+TEST(BandedWork, GrowingBufferGivesTheScoresOfAFullOne) {
+  std::mt19937 g(7);
+  std::vector<uint8_t> a(3000), b(3000);
+  for (auto& c : a) c = uint8_t(g() % 4);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = g() % 5 == 0 ? uint8_t(g() % 4) : a[i];
+  Feature grown;
+  initialise_aligment(4194304, &grown);
+  const int64_t first = grown.buffer01_ints;
+  Work full;
+  for (const int32_t delta : {6, 300, 6, 1000, 40}) {
+    default_scoring(delta);
+    for (const int32_t len : {50, 900, 2999}) {
+      const int32_t len2 = std::max(1, len - delta / 2);
+      EXPECT_EQ(banded_gap_score(a.data(), 0, len, b.data(), 0, len2, 1000, &grown),
+                banded_gap_score(a.data(), 0, len, b.data(), 0, len2, 1000, &full.f))
+          << "delta " << delta << ", lengths " << len << ", " << len2;
+    }
+  }
+  EXPECT_GT(grown.buffer01_ints, first);
+  EXPECT_LT(grown.buffer01_ints, (int64_t)full.buffer.size());
+  std::free(grown.buffer01);
   default_scoring(6);
 }
 

@@ -53,7 +53,10 @@ struct Call {
 struct Work {
   Feature f;
   std::vector<int32_t> buffer = std::vector<int32_t>(4194305);
-  Work() { f.buffer01 = buffer.data(); }
+  Work() {
+    f.buffer01 = buffer.data();
+    f.buffer01_ints = (int64_t)buffer.size();
+  }
 };
 
 std::vector<GapKernel> vector_kernels() {

@@ -51,6 +51,7 @@ struct Worker {
   int32_t macount[32] = {};
   explicit Worker(int32_t min_score = 0, int32_t offset = 0) {
     f.buffer01 = buffer.data();
+    f.buffer01_ints = (int64_t)buffer.size();
     f.MAcount = macount;
     f.min_score.store(min_score);
     f.diag_offset = offset;
