@@ -453,12 +453,52 @@ def cores_case(st):
     return (SET_TITLES.get(st, st), [q] + ([s] if s else []))
 
 
+def task_seconds(pid, seen):
+    """Processor seconds of every thread the process ever had, from
+    /proc/PID/task/*/schedstat (threads that ended keep their last value)."""
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    seen[tid] = int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    except OSError:
+        pass
+    return sum(seen.values()) / 1e9
+
+
+def timed_rate(argv, stdout_path, window=0.5):
+    """timed(), plus the highest processor rate (cores) over windows of
+    `window` s: what -P bounds at every moment, not only on average."""
+    out = open(stdout_path, "wb")
+    with open(stdout_path + ".err", "wb") as err:
+        t0 = time.perf_counter()
+        p = subprocess.Popen(argv, stdout=out, stderr=err)
+        seen, most = {}, 0.0
+        last_t, last_c = t0, 0.0
+        while True:
+            pid, status, ru = os.wait4(p.pid, os.WNOHANG)
+            if pid:
+                break
+            time.sleep(window)
+            now, c = time.perf_counter(), task_seconds(p.pid, seen)
+            if now - last_t >= window / 2:
+                most = max(most, (c - last_c) / (now - last_t))
+            last_t, last_c = now, c
+        wall = time.perf_counter() - t0
+    out.close()
+    return (wall, ru.ru_utime, ru.ru_stime, ru.ru_maxrss,
+            os.waitstatus_to_exitcode(status), most)
+
+
 def cmd_cores(a):
-    """Processor time / wall at each -P, with the peak memory and the
-    most threads kelp found at work at once (its run summary)."""
-    rows = ["| set | -P | wall s | user+sys s | (user+sys) / wall | peak RSS MiB "
-            "| busy threads at most | load before |",
-            "|---|---|---|---|---|---|---|---|"]
+    """Processor time / wall at each -P, the highest rate over half-second
+    windows, the peak memory and the most threads kelp counted at work at
+    once (its run summary)."""
+    rows = ["| set | -P | wall s | user+sys s | (user+sys) / wall | highest rate, 0.5 s "
+            "| peak RSS MiB | at work at once | load before |",
+            "|---|---|---|---|---|---|---|---|---|"]
     odir = os.path.join(OUT, "cores")
     os.makedirs(odir, exist_ok=True)
     for st in (a.sets or CORES_SETS).split(","):
@@ -466,7 +506,7 @@ def cmd_cores(a):
         for p in (a.threads.split(",") if a.threads else CORES_P):
             out = os.path.join(odir, "%s_P%s.txt" % (st, p))
             load = os.getloadavg()[0]
-            wall, user, sys_, rss, rc = timed(
+            wall, user, sys_, rss, rc, most = timed_rate(
                 [kelp_path(), "-d", "2", "-P", p] + files, out)
             if rc != 0:
                 raise RuntimeError("kelp failed (%d) on %s at -P %s" % (rc, st, p))
@@ -476,8 +516,8 @@ def cmd_cores(a):
                     if line.startswith("  threads at work = at most "):
                         busy = line.split()[6]
             cpu = user + sys_
-            rows.append("| %s | %s | %.1f | %.1f | %.2f | %.0f | %s | %.1f |" % (
-                label, p, wall, cpu, cpu / wall if wall > 0 else 0.0,
+            rows.append("| %s | %s | %.1f | %.1f | %.2f | %.2f | %.0f | %s | %.1f |" % (
+                label, p, wall, cpu, cpu / wall if wall > 0 else 0.0, most,
                 rss / 1024.0, busy, load))
             print(rows[-1], flush=True)
     print("\n".join(rows))
