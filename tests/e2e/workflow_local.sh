@@ -40,7 +40,7 @@ large_pair:
 EOF
 }
 
-for form in 2 3 4 5; do
+for form in 2 3 4 5 9; do
   begin_case "-d $form: four shards gathered = one run over the pair"
   setup "f$form" "$form"
   smk "f$form" --configfile config.yaml
@@ -277,8 +277,8 @@ if "$KELP" -h 2>&1 | grep -q '^ *8 : '; then
 fi
 end_case
 
-begin_case "the table reads forms 1, 6 and 7 as form 2; PSL and the chains have no E-values"
-for form in 1 5 6 7 10; do
+begin_case "the table reads forms 1, 6 and 7 as form 2; PSL, BED12, the chains and SAM give NA"
+for form in 1 5 6 7 9 10 11; do
   mkdir -p "many$form"
   sed -e "s/^form: 2/form: $form/" many/config.yaml >"many$form/config.yaml"
   printf '  dotplot: false\n' >>"many$form/config.yaml"
@@ -289,7 +289,7 @@ for form in 1 6 7; do
   cut -f1-4 "many$form/results/pairs/summary.tsv" | cmp -s - <(cut -f1-4 "$table") ||
     _lib_problems+=("form $form table differs")
 done
-for form in 5 10; do
+for form in 5 9 10 11; do
   tail -n +2 "many$form/results/pairs/summary.tsv" | cut -f2-4 | sort -u | cmp -s - <(printf 'NA\tNA\tNA\n') ||
     _lib_problems+=("form $form table: $(sed -n 2p "many$form/results/pairs/summary.tsv")")
 done

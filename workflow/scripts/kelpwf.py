@@ -15,9 +15,10 @@ FASTA_SUFFIXES = (".fa", ".fna", ".fasta", ".fas", ".mfa", ".mfas", ".ffn", ".se
 COMPRESSED_SUFFIXES = (".gz", ".xz")
 # Output file suffix of each form (-d).
 FORM_SUFFIX = {0: "pos.txt", 1: "aln.txt", 2: "blast.tsv", 3: "light.tsv", 4: "bed", 5: "psl",
-               6: "paf", 7: "maf", 8: "svg", 10: "chain", 12: "report.txt"}
+               6: "paf", 7: "maf", 8: "svg", 9: "bed12.bed", 10: "chain", 11: "sam",
+               12: "report.txt"}
 # Header lines a form writes once at the top, even without any alignment.
-FORM_HEADER_LINES = {0: 0, 1: 0, 2: 1, 3: 1, 4: 1, 5: 0, 6: 0, 7: 1}
+FORM_HEADER_LINES = {0: 0, 1: 0, 2: 1, 3: 1, 4: 1, 5: 0, 6: 0, 7: 1, 9: 0}
 # Sort codes whose results keep the first file's chunks in file order, one
 # block each: those of tens digit 1, 3 and 7. The others merge alignments of
 # different query chunks by key (0, 2, 5) or reorder the chunk blocks at the
@@ -708,10 +709,10 @@ def benchmark_seconds(path):
 
 def pair_row(pair, result, bench, form, one_chunk_query, one_chunk_subject):
     """One line of the table; NA where the form lacks what a column needs
-    (E-values, or chunk names with several chunks; the dot plot, the
-    chains and the comparison report have none)."""
+    (E-values, or chunk names with several chunks; the dot plot, BED12,
+    the chains, SAM and the comparison report are not read for them)."""
     rows = alignments(result, form)
-    no_rows = form in (8, 10, 12)
+    no_rows = form in (8, 9, 10, 11, 12)
     with_e = not no_rows and all(r[6] is not None for r in rows)
     kept = [r for r in rows if r[6] is not None and r[6] <= 1e-3] if with_e else []
     q_named = not no_rows and (all(r[0] is not None for r in rows) or one_chunk_query)
