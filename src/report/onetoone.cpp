@@ -1,6 +1,7 @@
 #include "report/onetoone.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "align/columns.h"
@@ -184,5 +185,7 @@ void keep_one_to_one_MA(OneToOneCounts* counts) {
     }
   gv_ma_head = head;
   gv_ma_tail = tail;
+  // One block, rows and cells together.
+  std::free(stats.tripairs);
   resort_result_list(s1.nbchunks);
 }

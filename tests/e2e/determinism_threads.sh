@@ -53,5 +53,9 @@ best placements, query and subject|0|-d 9 -B both -u query.fa subject.fa
 rescored scores, several chunks|0|-d 7 --rescore both.fa
 SAM flags and mapping qualities, several chunks|0|-d 11 --cs=long both.fa
 PAF mapping qualities and differences|0|-d 6 --mapq --eqx --cs query.fa subject.fa
+one-to-one alignments, several chunks|0|-d 7 -B one both.fa
+one-to-one alignments under a raised threshold|0|-d 6 -B one -O 3 both.fa
+comparison report|0|-d 12 query.fa subject.fa
+identity and length filters|0|-d 2 --min-identity 80 --min-length 40 query.fa subject.fa
 EOT
 finish
