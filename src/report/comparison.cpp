@@ -85,6 +85,14 @@ void count_aligned(const MA* head, ComparisonFigures* f) {
     f->side[g].sequences = gv_seq[g].nbchunks;
     f->side[g].letters = gv_seq[g].size;
   }
+  // With -S only the chunks searched are compared.
+  const int32_t first = gp_nbs != 0 ? gp_nbs : gp_nbs_first;
+  const int32_t last = gp_nbs != 0 ? gp_nbs : gp_nbs_last;
+  if (first >= 1 && last <= gv_seq[0].nbchunks && first <= last) {
+    f->side[0].sequences = last - first + 1;
+    f->side[0].letters = 0;
+    for (int32_t c = first - 1; c < last; ++c) f->side[0].letters += gv_seq[0].chunksize[c];
+  }
   union_letters(head, &f->side[0].aligned, &f->side[1].aligned);
 }
 

@@ -80,9 +80,11 @@ kelp_run -q -d 12 -E 1e-5 contigs.fa genome.fa
   _lib_problems+=("one-to-one letters: $(grep '^one_to_one_letters' .lib/out), expected $(cat one)")
 end_case
 
-begin_case "a range run warns that ranges do not add up"
-kelp_run -q -d 12 -S 1-1 -E 1e-5 first.fa second.fa
+begin_case "a range run warns that ranges do not add up, and counts the chunks searched"
+kelp_run -q -d 12 -S 1-1 -E 1e-5 second.fa first.fa
 expect_status 0
+[ "$(grep -E '^(sequences|letters)	' .lib/out | tr '\t\n' ' ;')" = "sequences 1 1;letters 2519 3290;" ] ||
+  _lib_problems+=("$(grep -E '^(sequences|letters)	' .lib/out | tr '\n' ';')")
 expect_stderr_has '* Warning : "-d 12 sums up the alignments of the selected chunks only : range runs do not add up to one run over every chunk"'
 end_case
 
