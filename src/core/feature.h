@@ -33,6 +33,13 @@ struct Feature {
   int32_t query_chunk = 0;
   std::thread thread;
   std::clock_t clock_stamp = 0;
+  // The processor clock is a system call; between its reads the scan and
+  // align stages are told apart by the cheap monotonic clock (nanoseconds
+  // spent in each since clock_stamp), and the processor time of the span
+  // is shared out in those proportions.
+  int64_t wall_stamp = 0;
+  int64_t wall_scan = 0;
+  int64_t wall_align = 0;
   // Tick sums and counters are 64-bit: a genome-sized run passes 2^32
   // seed hits, and 2^32 microseconds of processor time.
   uint64_t ticks_index = 0;

@@ -20,6 +20,7 @@
 #include "hits/scan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -119,10 +120,47 @@ template <class D> const D& diag(const ScanState* st) { return diag<D>(const_cas
 
 ScanState* state_of(Feature* f) { return static_cast<ScanState*>(f->scan_state); }
 
-void add_ticks(Feature* f, uint64_t* sum) {
+int64_t wall_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Starts a span of processor time at the present.
+void open_span(Feature* f) {
+  f->clock_stamp = std::clock();
+  f->wall_stamp = wall_now();
+  f->wall_scan = 0;
+  f->wall_align = 0;
+}
+
+// The time since the last lap belongs to the stage of `*wall`.
+void lap(Feature* f, int64_t* wall) {
+  const int64_t t = wall_now();
+  *wall += t - f->wall_stamp;
+  f->wall_stamp = t;
+}
+
+// Ends the span: its processor time goes to the scan and align stages in
+// the proportions of their laps, and what no lap covered to `rest`.
+void close_span(Feature* f, uint64_t* rest) {
   const std::clock_t t = std::clock();
-  *sum += (uint64_t)(t - f->clock_stamp);
+  const uint64_t cpu = (uint64_t)(t - f->clock_stamp);
   f->clock_stamp = t;
+  const int64_t tail = wall_now() - f->wall_stamp;
+  const int64_t all = f->wall_scan + f->wall_align + tail;
+  if (all > 0) {
+    const uint64_t scan = (uint64_t)((long double)cpu * f->wall_scan / all);
+    const uint64_t align = (uint64_t)((long double)cpu * f->wall_align / all);
+    f->ticks_scan += scan;
+    f->ticks_align += align;
+    *rest += cpu - scan - align;
+  } else {
+    *rest += cpu;
+  }
+  f->wall_stamp += tail;
+  f->wall_scan = 0;
+  f->wall_align = 0;
 }
 
 // Slots whose recorded end is below h - G (G this margin) can no longer
@@ -217,7 +255,7 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   f->tl_head->next = nullptr;
   f->tl_tail = f->tl_head;
   f->diag_offset = offset;
-  f->clock_stamp = std::clock();
+  open_span(f);
 
   ScanState* st = new ScanState();
   f->scan_state = st;
@@ -246,7 +284,7 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   init_store(st);
   ChainPoolSetScratch(f);
   for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
-  add_ticks(f, &f->ticks_index);
+  close_span(f, &f->ticks_index);
   return streamed;
 }
 
@@ -577,13 +615,13 @@ void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
 template <class D>
 void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t total) {
   ProgressDots(progress, total, f);
-  add_ticks(f, &f->ticks_scan);
+  lap(f, &f->wall_scan);
   BudgetYield();
   settle(st, f, gp_hitcriterion == 1);
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
   st->handover_at = p;
   take_closed_chains<D>(st, f, p);
-  add_ticks(f, &f->ticks_align);
+  lap(f, &f->wall_align);
 }
 
 // Asks for the probe window and the pointer slot of the diagonal of an
@@ -1110,7 +1148,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     }
   }
   scan_range<V, D>(&sp, 0);
-  add_ticks(f, &f->ticks_scan);
+  lap(f, &f->wall_scan);
 
   // Every earlier batch of this scan committed, and the turn held.
   settle(st, f, true);
@@ -1158,7 +1196,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     delete r;
   }
   for (Feature& s : scratch) std::free(s.buffer01);
-  add_ticks(f, &f->ticks_align);
+  lap(f, &f->wall_align);
   return true;
 }
 
@@ -1226,12 +1264,13 @@ void scan_subject_chunk(ScanState* st, Feature* f, HitStream* hs, int64_t base, 
 
 void end_chunk(ScanState* st, Feature* f, int64_t progress, int64_t total) {
   ProgressDots(progress, total, f);
-  add_ticks(f, &f->ticks_scan);
+  lap(f, &f->wall_scan);
   ExtendAllTupleLists(st->seq1, st->L1, st->seq2, st->L2, f);
   // The next chunk's single-hit test starts from the threshold after this
   // chunk's last chains.
   settle(st, f, gp_hitcriterion == 1);
-  add_ticks(f, &f->ticks_align);
+  lap(f, &f->wall_align);
+  close_span(f, &f->ticks_align);
 }
 
 void reset_diagonals(ScanState* st) {
