@@ -573,6 +573,15 @@ void settle(ScanState* st, Feature* f, bool all) {
   PoolReclaim(&st->pool);
 }
 
+// The scan is the part of the run that cannot be shared out: a scanner
+// keeps its work slot while the chaining keeps pace, and lets the threads
+// waiting for a slot go first only once its chains not yet walked pile up.
+constexpr int64_t kYieldChains = 4 * kBatchChains;
+
+void yield_to_chaining(const ScanState* st) {
+  if (st->unfinished_chains > kYieldChains) BudgetYield();
+}
+
 // Hands the chains closed at hand-over position s over, and clears the
 // per-diagonal pointers into them.
 template <class D>
@@ -616,8 +625,8 @@ template <class D>
 void hand_over(ScanState* st, Feature* f, int32_t p, int64_t progress, int64_t total) {
   ProgressDots(progress, total, f);
   lap(f, &f->wall_scan);
-  BudgetYield();
   settle(st, f, gp_hitcriterion == 1);
+  yield_to_chaining(st);
   st->single_hit_threshold = f->min_score.load(std::memory_order_relaxed);
   st->handover_at = p;
   take_closed_chains<D>(st, f, p);
@@ -968,8 +977,8 @@ void scan_range(Split* sp, int32_t j) {
   bool abandoned = false;
   scan_positions<V, D>(st, f, r.begin, [&](int32_t p) {
     if (p % kHandOver == 0) {
-      BudgetYield();
       range_reclaim(st);
+      yield_to_chaining(st);
       st->handover_at = p;
       take_closed_chains<D>(st, f, p);
     }
