@@ -31,14 +31,16 @@ int main(int argc, char** argv) {
   const TandemModel model = MakeTandemModel(gp_substitution, lambda, gp_composition[0]);
   const std::clock_t t0 = std::clock();
   int64_t masked = 0;
-  const uint8_t* view = MaskedCopy(s, model, threads, &masked);
+  const uint64_t* bits = MaskBits(s, model, threads, &masked);
   const double cpu = (double)(std::clock() - t0) / CLOCKS_PER_SEC;
   for (int32_t c = 0; c < s.nbchunks; ++c) {
     std::printf(">%s\n", s.chunkname[c]);
     for (int32_t i = 0; i < s.chunksize[c]; ++i) {
       const int64_t p = (int64_t)s.chunkstart[c] + i;
       const char l = nucleotide_letters[s.data[p] & 15];
-      std::putchar(view[p] != s.data[p] ? std::tolower(l) : l);
+      // Masked N letters stay N, as seeds read them.
+      const bool masked_letter = ((bits[p >> 6] >> (p & 63)) & 1) && s.data[p] != 6;
+      std::putchar(masked_letter ? std::tolower(l) : l);
       if (i % 60 == 59 || i + 1 == s.chunksize[c]) std::putchar('\n');
     }
   }

@@ -415,11 +415,19 @@ static void chaining_tolerances() {
 
 // Letters that count in the search space: those a seed can key, over the
 // whole file whatever -S selects, so that range runs choose the seeds of
-// the one run; read after masking, which turns masked letters into N.
+// the one run; read after masking, whose letters seeds read as N.
 static int64_t search_letters(const SeqData& s) {
   if (!gp_lowercase && !gp_mask_repeats)
     return s.basecount[0] + s.basecount[1] + s.basecount[2] + s.basecount[3];
-  return IndexableLetters(SeedLetters(s.data), s.size);
+  int64_t n = IndexableLetters(s.data, s.size);
+  const SeedMask mask = SeedMaskOf(s.data);
+  if (!mask.bits) return n;
+  for (int64_t w = 0; w * 64 < s.size; ++w)
+    for (uint64_t x = mask.bits[w]; x; x &= x - 1) {
+      const int64_t i = w * 64 + __builtin_ctzll(x);
+      if (i < s.size) n -= IndexableLetters(s.data + i, 1);
+    }
+  return n;
 }
 
 // -p auto takes its seeds here; without it, a run of the default seeds far
@@ -449,17 +457,16 @@ static void fit_seeds() {
 
 // Each file is masked with its own base frequencies and the ungapped
 // lambda of the matrix in force; one file is masked once. Returns the
-// masked copy of the first file, whose reverse complement the reverse
-// strand seeds from.
-static const uint8_t* mask_repeats() {
+// mask of the first file, whose reverse the reverse strand seeds with.
+static const uint64_t* mask_repeats() {
   const double lambda = computeLambda(gp_pair_probabilities);
-  const uint8_t* first = nullptr;
+  const uint64_t* first = nullptr;
   for (int f = 0; f < gp_nbfiles; ++f) {
     const SeqData& s = gv_seq[gp_nbfiles == 1 ? 1 : f];
     const TandemModel model = MakeTandemModel(gp_substitution, lambda, gp_composition[f]);
-    const uint8_t* view = MaskedCopy(s, model, gp_threads, &gv_repeat_masked[f]);
-    AddSeedView(s.data, s.size, view);
-    if (f == 0) first = view;
+    const uint64_t* bits = MaskBits(s, model, gp_threads, &gv_repeat_masked[f]);
+    AddSeedMask(s.data, s.size, bits);
+    if (f == 0) first = bits;
   }
   if (gp_nbfiles == 1) gv_repeat_masked[1] = gv_repeat_masked[0];
   return first;
@@ -509,19 +516,15 @@ int RunDriver() {
   } else if (gp_gapped_stats) {
     warning("lambda and K given with -L are used: -g is ignored");
   }
-  const uint8_t* masked = gp_mask_repeats ? mask_repeats() : nullptr;
+  const uint64_t* masked = gp_mask_repeats ? mask_repeats() : nullptr;
   fit_seeds();
   if (gp_seeds_auto) chaining_tolerances();
   // 8.
   if (gp_reverse != 0)
     CreateDataReverseComplement(gv_seq[0].data, gv_seq[0].size, gv_seq[0].nbchunks,
                                 gv_seq[0].chunksize, gv_seq[0].chunkstart, &gv_data_rev);
-  if (masked && gp_reverse != 0) {
-    uint8_t* rev = nullptr;
-    CreateDataReverseComplement(masked, gv_seq[0].size, gv_seq[0].nbchunks, gv_seq[0].chunksize,
-                                gv_seq[0].chunkstart, &rev);
-    AddSeedView(gv_data_rev, gv_seq[0].size, rev);
-  }
+  if (masked && gp_reverse != 0)
+    AddSeedMask(gv_data_rev, gv_seq[0].size, ReverseMaskBits(masked, gv_seq[0]));
   // 9.
   gv_time_spent = std::time(nullptr);
   // 10. Chunk selection.

@@ -657,7 +657,7 @@ constexpr int32_t kListAhead = 3;
 template <Variant V, class D, bool M, class After>
 void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
   const uint8_t* const seq2 = st->seq2;
-  const uint8_t* const seeded2 = SeedLetters(seq2);
+
   const int32_t L1 = st->L1;
   const int32_t L2 = st->L2;
   const int32_t off = f->diag_offset;
@@ -665,7 +665,7 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
   // ring_key[s][p % kAhead]: key of seed s at p, or kNoKey.
   constexpr uint64_t kNoKey = SeedKeyWindow::kNoKey;
   uint64_t ring_key[KELP_MAX_SEEDS][kAhead];
-  SeedKeyWindow keys(seeded2, L2, begin);
+  SeedKeyWindow keys(seq2, L2, begin, SeedMaskOf(seq2));
   auto keys_at = [&](int64_t x) {
     const int64_t at = x % kAhead;
     keys.next([&](int32_t s, uint64_t key) {

@@ -31,13 +31,13 @@ inline uint32_t gather_key(const KeyGather& g, uint64_t w) {
 // The keys of every seed of the table at the starts x, x + 1, ... of a
 // stretch of L letters, in turn. While the widest span fits, they come
 // from one rolling window of the letters (bit i of `bad`: the letter i
-// before the window's last is not indexable); past it, and for seeds the
-// window cannot hold, they are read letter by letter.
+// before the window's last is not indexable, or masked); past it, and for
+// seeds the window cannot hold, they are read letter by letter.
 class SeedKeyWindow {
  public:
   static constexpr uint64_t kNoKey = UINT64_MAX;
-  SeedKeyWindow(const uint8_t* letters, int64_t L, int64_t x)
-      : letters_(letters), L_(L), x_(x), read_(x), seeds_(gp_seed_count) {
+  SeedKeyWindow(const uint8_t* letters, int64_t L, int64_t x, SeedMask mask = {})
+      : letters_(letters), L_(L), x_(x), read_(x), seeds_(gp_seed_count), mask_(mask) {
     for (int32_t s = 0; s < seeds_; ++s) {
       gather_[s] = key_gather(s);
       if (gather_[s].windowed && gather_[s].span > widest_) widest_ = gather_[s].span;
@@ -54,6 +54,7 @@ class SeedKeyWindow {
   int64_t x_;     // the next start
   int64_t read_;  // letters read into the window
   int32_t seeds_;
+  SeedMask mask_;
   int32_t widest_ = 0;  // widest span of the seeds the window holds
   uint64_t window_ = 0, bad_ = 0;
   KeyGather gather_[KELP_MAX_SEEDS];
@@ -69,7 +70,7 @@ void SeedKeyWindow::next(const Out& out) {
   int64_t read = read_;
   for (; fits && read < x + widest; ++read) {
     const uint8_t c = letters_[read];
-    bad = (bad << 1) | (uint64_t)(not_indexable[c] != 0);
+    bad = (bad << 1) | (uint64_t)(not_indexable[c] != 0) | (uint64_t)mask_(read);
     window = (window << 2) | (uint64_t)(nucleotide_value[c] & 3);
   }
   read_ = read;
@@ -92,7 +93,7 @@ void SeedKeyWindow::next(const Out& out) {
         continue;
       }
       key = gather_key(g, window >> (2 * lift));
-    } else if (!seed_key(s, letters_ + x, &key)) {
+    } else if (!seed_key(s, letters_ + x, &key) || mask_.any(x, span)) {
       out(s, kNoKey);
       continue;
     }

@@ -116,13 +116,14 @@ bool fast_pext() {
 
 template <class F>
 __attribute__((target("bmi2"))) void for_each_key_pext(const uint8_t* seeded, int32_t L,
-                                                       const KeyGather& g, const F& f) {
+                                                       const SeedMask& mask, const KeyGather& g,
+                                                       const F& f) {
   const int32_t span = g.span;
   uint64_t w = 0;
   int32_t run = 0;
   for (int32_t p = 0; p < L; ++p) {
     const uint8_t c = seeded[p];
-    if (not_indexable[c]) {
+    if (not_indexable[c] || mask(p)) {
       run = 0;
       continue;
     }
@@ -135,11 +136,12 @@ __attribute__((target("bmi2"))) void for_each_key_pext(const uint8_t* seeded, in
 
 // Calls f(i, key) for every start i whose span is indexable, in start order.
 template <class F>
-void for_each_key(const uint8_t* seeded, int32_t L, int s, const KeyGather& g, const F& f) {
+void for_each_key(const uint8_t* seeded, int32_t L, const SeedMask& mask, int s, const KeyGather& g,
+                  const F& f) {
   const int32_t span = g.span;
 #if defined(__x86_64__)
   if (g.windowed && gv_key_pext && fast_pext()) {
-    for_each_key_pext(seeded, L, g, f);
+    for_each_key_pext(seeded, L, mask, g, f);
     return;
   }
 #endif
@@ -147,7 +149,7 @@ void for_each_key(const uint8_t* seeded, int32_t L, int s, const KeyGather& g, c
     const int32_t starts = L >= span ? L - span + 1 : 0;
     for (int32_t i = 0; i < starts; ++i) {
       uint32_t key;
-      if (seed_key(s, seeded + i, &key)) f(i, key);
+      if (seed_key(s, seeded + i, &key) && !mask.any(i, span)) f(i, key);
     }
     return;
   }
@@ -155,7 +157,7 @@ void for_each_key(const uint8_t* seeded, int32_t L, int s, const KeyGather& g, c
   int32_t run = 0;
   for (int32_t p = 0; p < L; ++p) {
     const uint8_t c = seeded[p];
-    if (not_indexable[c]) {
+    if (not_indexable[c] || mask(p)) {
       run = 0;
       continue;
     }
@@ -199,11 +201,12 @@ void partition(const uint8_t* letters, int32_t L, int s, Partition* pt) {
   const int32_t lb = pt->low_bits;
   const size_t buckets = (size_t)1 << (weight - lb);
   const KeyGather g = key_gather(s);
-  const uint8_t* const seeded = SeedLetters(letters);
+  const uint8_t* const seeded = letters;
+  const SeedMask mask = SeedMaskOf(letters);
   std::vector<int64_t>& begin = pt->begin;
   begin.assign(buckets + 1, 0);
   int64_t* const cnt = begin.data() + 1;
-  for_each_key(seeded, L, s, g, [cnt, lb](int32_t, uint32_t key) { ++cnt[key >> lb]; });
+  for_each_key(seeded, L, mask, s, g, [cnt, lb](int32_t, uint32_t key) { ++cnt[key >> lb]; });
   for (size_t b = 0; b < buckets; ++b) begin[b + 1] += begin[b];
   pt->valid = begin[buckets];
   // Huge pages where the system gives them: the scatter below writes to
@@ -218,7 +221,7 @@ void partition(const uint8_t* letters, int32_t L, int s, Partition* pt) {
   int64_t* const cur = cursor.data();
   const int32_t span = g.span;
   const uint32_t low_mask = ((uint32_t)1 << lb) - 1;
-  for_each_key(seeded, L, s, g, [=](int32_t i, uint32_t key) {
+  for_each_key(seeded, L, mask, s, g, [=](int32_t i, uint32_t key) {
     const int64_t o = cur[key >> lb]++;
     end[o] = i + span;
     key_low[o] = (uint16_t)(key & low_mask);
@@ -509,10 +512,11 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
   std::vector<uint64_t> pairs, tmp;
   const int32_t starts = L >= span ? L - span + 1 : 0;
   pairs.reserve((size_t)starts);
-  const uint8_t* const seeded = SeedLetters(letters);
+  const uint8_t* const seeded = letters;
+  const SeedMask mask = SeedMaskOf(letters);
   for (int32_t i = 0; i < starts; ++i) {
     uint32_t key;
-    if (!seed_key(s, seeded + i, &key) || key_excluded(excluded, key)) continue;
+    if (!seed_key(s, seeded + i, &key) || mask.any(i, span) || key_excluded(excluded, key)) continue;
     pairs.push_back((uint64_t)key << 32 | (uint32_t)(i + span));
   }
   radix_sort_field(pairs, tmp, 32, weight);

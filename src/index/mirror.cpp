@@ -53,9 +53,9 @@ void MakeKeyMirror(int s, KeyMirror* m) {
 }
 
 bool MirrorKeysExact(const uint8_t* letters, int32_t L) {
-  const uint8_t* const seeded = SeedLetters(letters);
+  const SeedMask mask = SeedMaskOf(letters);
   bool seen[32] = {};
-  for (int32_t i = 0; i < L; ++i) seen[seeded[i] & 31] = true;
+  for (int32_t i = 0; i < L; ++i) seen[(mask(i) ? 6 : letters[i]) & 31] = true;  // masked: N
   for (int c = 0; c < 32; ++c) {
     if (!seen[c]) continue;
     const int r = complement_code[c];

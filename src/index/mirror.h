@@ -33,7 +33,7 @@ inline uint32_t mirror_key(const KeyMirror& m, uint32_t k) {
 
 // True when the reverse copy's keys of the `L` letters starting at
 // `letters` are exactly the mirrored keys of the letters' own: every letter
-// the seeds read (SeedLetters, so -l and -R count) has a complement that is
+// the seeds read (-l and the -R mask count) has a complement that is
 // indexable exactly when it is, and, where it is, reads as its value XOR 3
 // (R and Y do not: they read as A and C, their complements as C and A).
 bool MirrorKeysExact(const uint8_t* letters, int32_t L);

@@ -24,11 +24,12 @@ void for_each_window(const SeqData& sub, int s, const std::vector<uint64_t>& exc
   const int32_t span = gp_seed_span[s];
   if (span <= 0) return;  // no key: the scanners mark no hit for such a seed
   for (int32_t j = 0; j < sub.nbchunks; ++j) {
-    const uint8_t* x = SeedLetters(sub.data + sub.chunkstart[j]);
+    const uint8_t* x = sub.data + sub.chunkstart[j];
+    const SeedMask mask = SeedMaskOf(x);
     const int32_t starts = sub.chunksize[j] - span + 1;
     for (int32_t p = 0; p < starts; ++p) {
       uint32_t key;
-      if (seed_key(s, x + p, &key) && !key_excluded(excluded, key))
+      if (seed_key(s, x + p, &key) && !mask.any(p, span) && !key_excluded(excluded, key))
         visit(key, (uint32_t)(sub.chunkstart[j] + p));
     }
   }

@@ -161,15 +161,20 @@ void forward_step(const TandemModel& m, const Kernels& k, Forward* f, const uint
   f->total = background + f->repeat_sum;
 }
 
-// Masked-copy registry: read by the workers, written before they start.
+// Mask registry: read by the workers, written before they start.
 struct SeedView {
   const uint8_t* from;
   int64_t size;
-  const uint8_t* to;
+  const uint64_t* bits;
 };
 constexpr int kMaxViews = 4;  // first file, second file, reverse strand
 SeedView gv_seed_views[kMaxViews];
 int gv_seed_view_count = 0;
+
+// The posterior pass; put(i) for every masked letter i, the last first.
+template <class Put>
+int64_t tandem_mask(const TandemModel& m, const uint8_t* letters, int64_t n, TandemKernel kernel,
+                    const Put& put);
 
 }  // namespace
 
@@ -201,6 +206,15 @@ TandemModel MakeTandemModel(const int32_t* const* substitution, double lambda,
 
 int64_t TandemMask(const TandemModel& m, const uint8_t* letters, int64_t n, uint8_t* mask,
                    TandemKernel kernel) {
+  if (n > 0) std::memset(mask, 0, (size_t)n);
+  return tandem_mask(m, letters, n, kernel, [mask](int64_t i) { mask[i] = 1; });
+}
+
+namespace {
+
+template <class Put>
+int64_t tandem_mask(const TandemModel& m, const uint8_t* letters, int64_t n, TandemKernel kernel,
+                    const Put& put) {
   if (n <= 0) return 0;
   const Kernels k = kernels(kernel);
   const int64_t blocks = (n + kBlock - 1) / kBlock;
@@ -248,7 +262,7 @@ int64_t TandemMask(const TandemModel& m, const uint8_t* letters, int64_t n, uint
         b_background = (m.stay_background * b_background + into) * inv;
       }
       const bool in_repeat = background[(size_t)(i - i0)] * b_background <= 1.0f - kMaskPosterior;
-      mask[i] = in_repeat ? 1 : 0;
+      if (in_repeat) put(i);
       masked += in_repeat;
     }
     next_total = total[0];
@@ -256,20 +270,27 @@ int64_t TandemMask(const TandemModel& m, const uint8_t* letters, int64_t n, uint
   return masked;
 }
 
-uint8_t* MaskedCopy(const SeqData& seq, const TandemModel& model, int32_t threads,
-                    int64_t* masked) {
-  const int64_t size = seq.size;
-  uint8_t* view = static_cast<uint8_t*>(xmalloc((size_t)std::max<int64_t>(size, 1), "seed_view",
-                                                "MaskTandemRepeats()"));
+}  // namespace
+
+uint64_t* MaskBits(const SeqData& seq, const TandemModel& model, int32_t threads,
+                   int64_t* masked) {
+  const size_t words = (size_t)(std::max<int64_t>(seq.size, 0) + 63) / 64 + 1;
+  uint64_t* bits = static_cast<uint64_t*>(xcalloc(words, sizeof(uint64_t), "seed_mask",
+                                                  "MaskTandemRepeats()"));
   const int32_t chunks = seq.nbchunks;
   std::vector<int64_t> counts((size_t)std::max(chunks, 1), 0);
   std::atomic<int32_t> next{0};  // relaxed: only hands out chunk numbers
   auto work = [&]() {
     for (int32_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
       const int64_t start = seq.chunkstart[c], len = seq.chunksize[c];
-      uint8_t* out = view + start;
-      counts[(size_t)c] = TandemMask(model, seq.data + start, len, out);
-      for (int64_t i = 0; i < len; ++i) out[i] = out[i] ? 6 : seq.data[start + i];  // N
+      // A word may hold the ends of two chunks masked on two threads.
+      counts[(size_t)c] = tandem_mask(model, seq.data + start, len, TandemKernel::best,
+                                      [bits, start](int64_t i) {
+                                        const uint64_t b = (uint64_t)(start + i);
+                                        std::atomic_ref<uint64_t>(bits[b >> 6])
+                                            .fetch_or((uint64_t)1 << (b & 63),
+                                                      std::memory_order_relaxed);
+                                      });
     }
   };
   const int32_t helpers = std::min(threads, chunks) - 1;
@@ -283,19 +304,53 @@ uint8_t* MaskedCopy(const SeqData& seq, const TandemModel& model, int32_t thread
   for (std::thread& t : pool) BudgetJoin(t);
   *masked = 0;
   for (int64_t c : counts) *masked += c;
-  return view;
+  return bits;
 }
 
-void AddSeedView(const uint8_t* from, int64_t size, const uint8_t* to) {
-  if (gv_seed_view_count < kMaxViews) gv_seed_views[gv_seed_view_count++] = {from, size, to};
+uint64_t* ReverseMaskBits(const uint64_t* bits, const SeqData& seq) {
+  const size_t words = (size_t)(std::max<int64_t>(seq.size, 0) + 63) / 64 + 1;
+  uint64_t* rev = static_cast<uint64_t*>(xcalloc(words, sizeof(uint64_t), "seed_mask_rev",
+                                                 "MaskTandemRepeats()"));
+  for (int32_t c = 0; c < seq.nbchunks; ++c) {
+    const int64_t s = seq.chunkstart[c], e = s + seq.chunksize[c];
+    // Letter s + i of the chunk is letter e - 1 - i of its reverse complement.
+    for (int64_t w = s >> 6; w <= (e - 1) >> 6 && s < e; ++w) {
+      uint64_t x = bits[w];
+      if (w == s >> 6) x &= ~(uint64_t)0 << (s & 63);
+      if (w == (e - 1) >> 6 && ((e - 1) & 63) != 63) x &= ((uint64_t)1 << ((e - 1) & 63) << 1) - 1;
+      for (; x; x &= x - 1) {
+        const int64_t p = w * 64 + __builtin_ctzll(x), r = s + e - 1 - p;
+        rev[r >> 6] |= (uint64_t)1 << (r & 63);
+      }
+    }
+  }
+  return rev;
 }
 
-const uint8_t* SeedLetters(const uint8_t* letters) {
+void AddSeedMask(const uint8_t* from, int64_t size, const uint64_t* bits) {
+  if (gv_seed_view_count < kMaxViews) gv_seed_views[gv_seed_view_count++] = {from, size, bits};
+}
+
+SeedMask SeedMaskOf(const uint8_t* letters) {
   const std::less<const uint8_t*> before;
   for (int i = 0; i < gv_seed_view_count; ++i) {
     const SeedView& v = gv_seed_views[i];
     if (!before(letters, v.from) && before(letters, v.from + v.size))
-      return v.to + (letters - v.from);
+      return {v.bits, letters - v.from};
   }
-  return letters;
+  return {};
+}
+
+bool SeedMask::any(int64_t i, int64_t n) const {
+  if (!bits || n <= 0) return false;
+  int64_t b = at + i;
+  const int64_t e = b + n;
+  while (b < e) {
+    const int64_t w = b >> 6, lo = b & 63, hi = std::min<int64_t>(64, lo + (e - b));
+    uint64_t x = bits[w] >> lo;
+    if (hi - lo < 64) x &= ((uint64_t)1 << (hi - lo)) - 1;
+    if (x) return true;
+    b += hi - lo;
+  }
+  return false;
 }

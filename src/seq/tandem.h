@@ -1,7 +1,7 @@
 // Tandem-repeat masking for seeding (-R): a hidden Markov model with one
 // background state and one repeat state per period, whose posterior marks
 // the letters that may not start a seed. The letters themselves are kept:
-// seeds read a copy in which masked letters are N.
+// a bit per letter marks the masked ones, which seeds read as N.
 #pragma once
 #include <cstdint>
 
@@ -37,18 +37,32 @@ enum class TandemKernel { best, plain };
 int64_t TandemMask(const TandemModel& model, const uint8_t* letters, int64_t n, uint8_t* mask,
                    TandemKernel kernel = TandemKernel::best);
 
-// Masks every chunk of `seq` on up to `threads` threads: a copy of its
-// letters in which masked letters are N. *masked receives their number.
-uint8_t* MaskedCopy(const SeqData& seq, const TandemModel& model, int32_t threads,
-                    int64_t* masked);
-// Seeds read letters[i] of from[0 .. size) at to[i]; set before the
-// workers start.
-void AddSeedView(const uint8_t* from, int64_t size, const uint8_t* to);
+// Masks every chunk of `seq` on up to `threads` threads: bit i of the
+// returned bitmap is set where letter i is masked (none outside the
+// chunks). *masked receives their number.
+uint64_t* MaskBits(const SeqData& seq, const TandemModel& model, int32_t threads,
+                   int64_t* masked);
+// The bitmap of the reverse complement of `seq`, chunk by chunk in place.
+uint64_t* ReverseMaskBits(const uint64_t* bits, const SeqData& seq);
+// Seeds read letter i of from[0 .. size) as N where bit i of bits is set;
+// set before the workers start.
+void AddSeedMask(const uint8_t* from, int64_t size, const uint64_t* bits);
 
 // Letters masked in the first and in the second data set (the same set for
 // one file), for the run summary.
 extern int64_t gv_repeat_masked[2];
 
-// The letters seeds read in place of `letters`: the same offset in the
-// masked copy when `letters` lies in a masked data set, else `letters`.
-const uint8_t* SeedLetters(const uint8_t* letters);
+// The mask seen from a letter pointer: masked(i) for letters[i].
+struct SeedMask {
+  const uint64_t* bits = nullptr;  // none: nothing masked
+  int64_t at = 0;                  // bit of letters[0]
+  bool operator()(int64_t i) const {
+    const uint64_t b = (uint64_t)(at + i);
+    return bits && ((bits[b >> 6] >> (b & 63)) & 1);
+  }
+  // Whether one of letters[i .. i + n) is masked.
+  bool any(int64_t i, int64_t n) const;
+};
+
+// The mask of the data set `letters` lies in, else none.
+SeedMask SeedMaskOf(const uint8_t* letters);

@@ -66,4 +66,34 @@ TEST_F(KeyWindowTest, KeysOfEveryStartAreTheSeedsOwn) {
   }
 }
 
+// A mask bit reads as N: the window over the letters and their mask gives
+// the keys of a copy whose masked letters are N, at every start. Masked
+// runs sit at both ends, one letter apart and across a 64-bit word of the
+// mask; the mask starts mid-word, as a chunk's does.
+TEST_F(KeyWindowTest, MaskedLettersReadAsN) {
+  ASSERT_EQ(ParsePatternOption("-p", "#,##@#,###-#@-##@##,####@-#--#-@####,"
+                                     "#----------------------------------#@#"),
+            "");
+  PrepareSeeds();
+  const std::vector<uint8_t> x = codes(random_dna(400, 5));
+  const int64_t L = (int64_t)x.size(), at = 37;
+  std::vector<uint64_t> bits((size_t)(at + L + 63) / 64 + 1, 0);
+  std::vector<uint8_t> copy = x;
+  for (int64_t i : {0L, 1L, 90L, 92L, 126L, 127L, 128L, 129L, 250L, 398L, 399L}) {
+    bits[(size_t)(at + i) >> 6] |= (uint64_t)1 << ((at + i) & 63);
+    copy[(size_t)i] = letter_code('N');
+  }
+  const SeedMask mask{bits.data(), at};
+  for (int64_t begin : {0L, 2L, 91L, 300L}) {
+    SeedKeyWindow masked(x.data(), L, begin, mask), plain(copy.data(), L, begin);
+    for (int64_t p = begin; p < L + 2; ++p) {
+      uint64_t got[KELP_MAX_SEEDS], want[KELP_MAX_SEEDS];
+      masked.next([&](int32_t s, uint64_t key) { got[s] = key; });
+      plain.next([&](int32_t s, uint64_t key) { want[s] = key; });
+      for (int32_t s = 0; s < gp_seed_count; ++s)
+        ASSERT_EQ(got[s], want[s]) << gp_motif[s] << " start " << p << " from " << begin;
+    }
+  }
+}
+
 }  // namespace

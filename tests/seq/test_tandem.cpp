@@ -167,30 +167,55 @@ TEST(TandemMask, SameCopyOnOneThreadOrEight) {
   seq.chunksize = sizes.data();
   seq.chunkstart = starts.data();
   int64_t n1 = 0, n8 = 0;
-  uint8_t* one = MaskedCopy(seq, default_model(), 1, &n1);
-  uint8_t* eight = MaskedCopy(seq, default_model(), 8, &n8);
+  uint64_t* one = MaskBits(seq, default_model(), 1, &n1);
+  uint64_t* eight = MaskBits(seq, default_model(), 8, &n8);
   EXPECT_EQ(n1, n8);
   EXPECT_GT(n1, 12 * 60);
-  int64_t ns = 0;
-  for (size_t i = 0; i < data.size(); ++i) {
-    ASSERT_EQ(one[i], eight[i]) << i;
-    if (one[i] != data[i]) {
-      EXPECT_EQ(one[i], 6);  // N
-      ++ns;
-    }
+  // Each chunk's bits are those of the chunk masked alone, and nothing
+  // outside the chunks is masked.
+  const size_t words = (data.size() + 63) / 64 + 1;
+  std::vector<uint8_t> alone(data.size(), 0);
+  for (size_t c = 0; c < sizes.size(); ++c)
+    TandemMask(default_model(), data.data() + starts[c], sizes[c], alone.data() + starts[c]);
+  int64_t set = 0;
+  for (size_t w = 0; w < words; ++w) {
+    ASSERT_EQ(one[w], eight[w]) << w;
+    set += __builtin_popcountll(one[w]);
   }
-  // Masked N letters stay N: the count holds them, the copy shows no change.
-  EXPECT_LE(ns, n1);
+  EXPECT_EQ(set, n1);
+  for (size_t i = 0; i < data.size(); ++i)
+    ASSERT_EQ((one[i >> 6] >> (i & 63)) & 1, alone[i]) << i;
+  // The reverse strand's bits: letter i of a chunk is letter len - 1 - i
+  // of its reverse.
+  uint64_t* rev = ReverseMaskBits(one, seq);
+  for (size_t c = 0; c < sizes.size(); ++c)
+    for (int32_t i = 0; i < sizes[c]; ++i) {
+      const int64_t f = starts[c] + i, r = starts[c] + sizes[c] - 1 - i;
+      ASSERT_EQ((one[f >> 6] >> (f & 63)) & 1, (rev[r >> 6] >> (r & 63)) & 1) << c << " " << i;
+    }
   std::free(one);
   std::free(eight);
+  std::free(rev);
 }
 
-TEST(SeedLetters, OnlyRegisteredLettersAreRedirected) {
-  static const uint8_t from[4] = {0, 1, 2, 3}, to[4] = {6, 6, 2, 3}, other[2] = {0, 1};
-  AddSeedView(from, 4, to);
-  EXPECT_EQ(SeedLetters(from), to);
-  EXPECT_EQ(SeedLetters(from + 3), to + 3);
-  EXPECT_EQ(SeedLetters(other), other);
+TEST(SeedMask, OnlyRegisteredLettersAreMasked) {
+  static const uint8_t from[130] = {}, other[2] = {0, 1};
+  static uint64_t bits[4] = {0x3, 0, 0x1, 0};  // letters 0, 1 and 128
+  AddSeedMask(from, 130, bits);
+  const SeedMask m = SeedMaskOf(from), at3 = SeedMaskOf(from + 3), none = SeedMaskOf(other);
+  EXPECT_TRUE(m(0));
+  EXPECT_TRUE(m(1));
+  EXPECT_FALSE(m(2));
+  EXPECT_TRUE(m(128));
+  EXPECT_FALSE(m(129));
+  EXPECT_FALSE(at3(0));
+  EXPECT_TRUE(at3(125));
+  EXPECT_FALSE(at3.any(0, 125));  // letters 3 .. 127
+  EXPECT_TRUE(at3.any(0, 126));
+  EXPECT_TRUE(m.any(1, 1));
+  EXPECT_FALSE(m.any(2, 126));
+  EXPECT_FALSE(none(0));
+  EXPECT_FALSE(none.any(0, 2));
 }
 
 }  // namespace
