@@ -33,6 +33,8 @@ struct Snapshot {
   int32_t mutations, indels, alpha;
   double mutations_fraction, indels_fraction, alpha_fraction;
   int32_t hitcriterion, win_min, win_max, gapped_stats, unique, best, rescore;
+  double min_identity;
+  int32_t min_length, net, soft_clip, cs, eqx, mapq;
   double window;
   std::string motif[KELP_MAX_SEEDS];
   int32_t seed_weight[KELP_MAX_SEEDS], seed_span[KELP_MAX_SEEDS], seed_count, span_min;
@@ -57,6 +59,8 @@ void save(Snapshot& s) {
   s.win_min = gp_win_min, s.win_max = gp_win_max, s.window = gp_window;
   s.gapped_stats = gp_gapped_stats, s.unique = gp_unique, s.best = gp_best;
   s.rescore = gp_rescore;
+  s.min_identity = gp_min_identity, s.min_length = gp_min_length, s.net = gp_net;
+  s.soft_clip = gp_soft_clip, s.cs = gp_cs, s.eqx = gp_eqx, s.mapq = gp_mapq;
   for (int i = 0; i < KELP_MAX_SEEDS; ++i) s.motif[i] = gp_motif[i] ? gp_motif[i] : "";
   std::memcpy(s.seed_weight, gp_seed_weight, sizeof s.seed_weight);
   std::memcpy(s.seed_span, gp_seed_span, sizeof s.seed_span);
@@ -81,6 +85,8 @@ void restore(const Snapshot& s) {
   gp_win_min = s.win_min, gp_win_max = s.win_max, gp_window = s.window;
   gp_gapped_stats = s.gapped_stats, gp_unique = s.unique, gp_best = s.best;
   gp_rescore = s.rescore;
+  gp_min_identity = s.min_identity, gp_min_length = s.min_length, gp_net = s.net;
+  gp_soft_clip = s.soft_clip, gp_cs = s.cs, gp_eqx = s.eqx, gp_mapq = s.mapq;
   // The seed table owns its patterns (malloc'd, replaced with free).
   for (int i = 0; i < KELP_MAX_SEEDS; ++i) {
     std::free(gp_motif[i]);
@@ -106,7 +112,8 @@ void check_ranges() {
   if (gp_nbfiles < 1 || gp_nbfiles > 2) broken("file count");
   for (int i = 0; i < gp_nbfiles; ++i)
     if (std::memchr(gp_filename[i], '\0', KELP_FILENAME_MAX) == nullptr) broken("file name");
-  if (gp_display < 0 || gp_display > 9) broken("-d");
+  if (gp_display < 0 || gp_display > 12) broken("-d");
+  if (gp_net != 0 && (gp_net != 1 || gp_display != 10)) broken("--net");
   if (gp_reverse < 0 || gp_reverse > 2) broken("-r");
   if (gp_sort < 0 || gp_sort > 89 || gp_sort % 10 == 9 || gp_sort_mode != gp_sort / 10) broken("-s");
   if (gp_sort_key == nullptr) broken("-s key");
@@ -114,7 +121,12 @@ void check_ranges() {
   if ((gp_gapped_stats != 0 && gp_gapped_stats != 1) || (gp_unique != 0 && gp_unique != 1))
     broken("-g/-u");
   if (gp_rescore != 0 && gp_rescore != 1) broken("--rescore");
-  if (gp_best < 0 || gp_best > 2) broken("-B");
+  if (gp_best < 0 || gp_best > 3) broken("-B");
+  if (!(gp_min_identity >= 0 && gp_min_identity <= 100) || gp_min_length < 0)
+    broken("--min-identity/--min-length");
+  if (gp_cs < 0 || gp_cs > 2 || (gp_eqx != 0 && gp_eqx != 1) || (gp_mapq != 0 && gp_mapq != 1) ||
+      (gp_soft_clip != 0 && gp_soft_clip != 1))
+    broken("--cs/--eqx/--mapq/--soft-clip");
   // A range 1 <= A, B, with -S 0; or no range at all.
   if (!(gp_nbs_first == 0 && gp_nbs_last == 0) &&
       (gp_nbs_first < 1 || gp_nbs_last < 1 || gp_nbs != 0))
