@@ -35,25 +35,81 @@ void for_each_window(const SeqData& sub, int s, const std::vector<uint64_t>& exc
   }
 }
 
-// A counting sort: keys counted in one pass, positions stored in a second.
+// Buckets of 2^14 keys (a 64 KiB count table) while that makes at most
+// 4096 of them; heavier seeds take up to 2^16 keys a bucket instead.
+int32_t bucket_low_bits(int32_t weight) {
+  return weight <= 14 ? weight : std::min(16, std::max(14, weight - 12));
+}
+
+// A two-level counting sort. Counting into one table of all 2^weight keys
+// costs a cache miss per window, twice; instead a streaming pass splits the
+// windows by the high bits of their keys, in position order, straight into
+// their final area of pos (the keys of a bucket are contiguous), and each
+// bucket is then sorted by its low bits with tables that stay in cache.
 void build_seed(const SeqData& sub, int s, SubjectSeedIndex* out) {
-  const size_t N = (size_t)1 << gp_seed_weight[s];
+  const int32_t weight = gp_seed_weight[s];
+  const size_t N = (size_t)1 << weight;
+  const int32_t lb = bucket_low_bits(weight);
+  const size_t buckets = N >> lb;
+  const size_t slice = (size_t)1 << lb;
+  const uint32_t low_mask = (uint32_t)(slice - 1);
+  std::vector<uint32_t> begin, cursor, local;
+  std::vector<uint32_t> sorted;
   try {
     out->excluded = ExcludedKeyBits(s);
+    begin.assign(buckets + 1, 0);
+    local.resize(slice);
   } catch (const std::bad_alloc&) {
     fail_allocation("subject_excluded", "BuildSubjectIndex()");
   }
-  uint32_t* first = static_cast<uint32_t*>(
-      xcalloc(N + 1, sizeof(uint32_t), "subject_first", "BuildSubjectIndex()"));
-  for_each_window(sub, s, out->excluded, [first](uint32_t key, uint32_t) { ++first[key + 1]; });
-  for (size_t k = 0; k < N; ++k) first[k + 1] += first[k];
-  uint32_t* pos = static_cast<uint32_t*>(
-      xmalloc(((size_t)first[N] + 1) * sizeof(uint32_t), "subject_pos", "BuildSubjectIndex()"));
-  // first[k] serves as the write cursor of key k, then moves back one key.
+  uint32_t* const bcount = begin.data() + 1;
   for_each_window(sub, s, out->excluded,
-                  [first, pos](uint32_t key, uint32_t at) { pos[first[key]++] = at; });
-  std::memmove(first + 1, first, N * sizeof(uint32_t));
-  first[0] = 0;
+                  [bcount, lb](uint32_t key, uint32_t) { ++bcount[key >> lb]; });
+  uint32_t widest = 0;
+  for (size_t b = 0; b < buckets; ++b) {
+    widest = std::max(widest, begin[b + 1]);
+    begin[b + 1] += begin[b];
+  }
+  const size_t total = begin[buckets];
+  // Plain pages: the default weights split into 16 write streams, which
+  // the TLB covers; huge pages would only add the kernel's time to clear them.
+  uint32_t* pos = static_cast<uint32_t*>(xmalloc(
+      (total + 1) * sizeof(uint32_t), "subject_pos", "BuildSubjectIndex()"));
+  uint16_t* key_low = static_cast<uint16_t*>(xmalloc(
+      (total + 1) * sizeof(uint16_t), "subject_key", "BuildSubjectIndex()"));
+  try {
+    cursor.assign(begin.begin(), begin.end() - 1);
+    sorted.resize(widest);
+  } catch (const std::bad_alloc&) {
+    fail_allocation("subject_pos", "BuildSubjectIndex()");
+  }
+  uint32_t* const cur = cursor.data();
+  for_each_window(sub, s, out->excluded, [=](uint32_t key, uint32_t at) {
+    const uint32_t o = cur[key >> lb]++;
+    pos[o] = at;
+    key_low[o] = (uint16_t)(key & low_mask);
+  });
+  uint32_t* first = static_cast<uint32_t*>(
+      xmalloc((N + 1) * sizeof(uint32_t), "subject_first", "BuildSubjectIndex()"));
+  uint32_t* const t = local.data();
+  for (size_t b = 0; b < buckets; ++b) {
+    const uint32_t from = begin[b], to = begin[b + 1];
+    std::fill(t, t + slice, 0u);
+    for (uint32_t o = from; o < to; ++o) ++t[key_low[o]];
+    // Counts become the bucket's offsets in first and cursors into sorted.
+    uint32_t run = 0;
+    uint32_t* const f = first + (b << lb);
+    for (size_t k = 0; k < slice; ++k) {
+      const uint32_t c = t[k];
+      f[k] = from + run;
+      t[k] = run;
+      run += c;
+    }
+    for (uint32_t o = from; o < to; ++o) sorted[t[key_low[o]]++] = pos[o];
+    if (to > from) std::memcpy(pos + from, sorted.data(), (size_t)(to - from) * sizeof(uint32_t));
+  }
+  first[N] = (uint32_t)total;
+  std::free(key_low);
   out->first = first;
   out->pos = pos;
 }
