@@ -419,15 +419,7 @@ static void chaining_tolerances() {
 static int64_t search_letters(const SeqData& s) {
   if (!gp_lowercase && !gp_mask_repeats)
     return s.basecount[0] + s.basecount[1] + s.basecount[2] + s.basecount[3];
-  int64_t n = IndexableLetters(s.data, s.size);
-  const SeedMask mask = SeedMaskOf(s.data);
-  if (!mask.bits) return n;
-  for (int64_t w = 0; w * 64 < s.size; ++w)
-    for (uint64_t x = mask.bits[w]; x; x &= x - 1) {
-      const int64_t i = w * 64 + __builtin_ctzll(x);
-      if (i < s.size) n -= IndexableLetters(s.data + i, 1);
-    }
-  return n;
+  return IndexableLetters(s.data, s.size, SeedMaskOf(s.data));
 }
 
 // -p auto takes its seeds here; without it, a run of the default seeds far

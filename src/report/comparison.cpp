@@ -7,6 +7,7 @@
 #include "core/params.h"
 #include "core/rundata.h"
 #include "report/best.h"
+#include "report/derived.h"
 #include "report/onetoone.h"
 
 namespace {
@@ -102,10 +103,8 @@ void count_one_to_one(const MA* head, ComparisonFigures* f) {
   for (const MA* ma = head; ma; ma = ma->next) {
     all.push_back(placed(ma));
     f->alignments += 1;
-    const int64_t columns2 = (int64_t)ma->end1 - ma->start1 + ma->end2 - ma->start2 + ma->gaps;
-    const int64_t mm = (int64_t)ma->transitions + ma->transversions;
-    f->columns2 += columns2;
-    f->matches2 += columns2 - 2 * (mm + ma->gaps);
+    f->columns2 += twice_columns(ma);
+    f->matches2 += twice_matches(ma);
     f->transitions += ma->transitions;
     f->transversions += ma->transversions;
     f->side[0].indels += ma->gap_opens1;

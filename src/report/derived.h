@@ -29,3 +29,12 @@ struct Derived {
 };
 
 Derived derive(const MA* ma);
+
+// Twice an alignment's columns (query letters + subject letters + gap
+// letters) and twice its matching columns: doubled so that no count halves.
+inline int64_t twice_columns(const MA* ma) {
+  return (int64_t)ma->end1 - ma->start1 + ma->end2 - ma->start2 + ma->gaps;
+}
+inline int64_t twice_matches(const MA* ma) {
+  return twice_columns(ma) - 2 * ((int64_t)ma->transitions + ma->transversions + ma->gaps);
+}

@@ -51,7 +51,7 @@ Derived derive(const MA* ma) {
   d.mm = (int64_t)ma->transitions + ma->transversions;
   d.G = ma->gaps;
   d.GO = (int64_t)ma->gap_opens1 + ma->gap_opens2;
-  d.columns2 = (int64_t)d.qlen + d.slen + d.G;
+  d.columns2 = twice_columns(ma);
   const double m = gp_nbs != 0 ? (double)d.Q : (double)s1.size;
   const double n = (double)s2.size;
   d.E = computeEvalue(gp_k, gp_lambda, m, n, ma->score);

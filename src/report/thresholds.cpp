@@ -3,17 +3,11 @@
 #include "core/feature.h"
 #include "core/params.h"
 #include "hits/records.h"
-
-namespace {
-// Twice the columns, so that no division rounds.
-int64_t twice_columns(const MA* ma) {
-  return (int64_t)ma->end1 - ma->start1 + ma->end2 - ma->start2 + ma->gaps;
-}
-}  // namespace
+#include "report/derived.h"
 
 bool identity_reaches(const MA* ma, double percent) {
   const int64_t c2 = twice_columns(ma);
-  const int64_t m2 = c2 - 2 * ((int64_t)ma->transitions + ma->transversions + ma->gaps);
+  const int64_t m2 = twice_matches(ma);
   // matches / columns >= percent / 100, without dividing: exact at the boundary.
   return 100.0 * (double)m2 >= percent * (double)c2;
 }

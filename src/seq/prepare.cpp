@@ -7,6 +7,7 @@
 #include "core/fail.h"
 #include "core/params.h"
 #include "seq/fasta.h"
+#include "seq/tandem.h"
 
 const uint8_t complement_code[32] = {3,  2,  1,  0,  5,  4,  6,  0,  11, 9,  10, 8,  15, 14, 13, 12,
                                      19, 18, 17, 16, 21, 20, 22, 16, 27, 25, 26, 24, 31, 30, 29, 28};
@@ -80,14 +81,22 @@ double Entropy(const uint8_t* letters, int32_t start, int32_t length, int k) {
   return -sum / std::log(2.0) + 0.0;  // + 0.0 turns -0 into 0
 }
 
-int64_t IndexableLetters(const uint8_t* letters, int64_t size) {
+int64_t IndexableLetters(const uint8_t* letters, int64_t size, const SeedMask& mask) {
   uint32_t keyed = 0;  // bit c: code c counts
   for (int c = 0; c < 32; ++c) {
     const int upper = c & 15;
     if ((upper < 4 || upper == 7) && !not_indexable[c]) keyed |= 1u << c;
   }
-  // Branch-free over the codes (all below 32), so that the loop vectorises.
+  // Branch-free over the codes (all below 32), so that the loop vectorises;
+  // then the masked letters that counted are taken back, one per set bit.
   int64_t n = 0;
   for (int64_t i = 0; i < size; ++i) n += (keyed >> (letters[i] & 31)) & 1u;
+  if (!mask.bits) return n;
+  const int64_t first = mask.at, last = mask.at + size;  // bit range of the letters
+  for (int64_t w = first >> 6; w * 64 < last; ++w)
+    for (uint64_t x = mask.bits[w]; x; x &= x - 1) {
+      const int64_t b = w * 64 + __builtin_ctzll(x);
+      if (b >= first && b < last) n -= (keyed >> (letters[b - first] & 31)) & 1u;
+    }
   return n;
 }
