@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "align/traceback.h"
 #include "cli/options.h"
 #include "cli/summary.h"
@@ -54,18 +56,10 @@ void InitFeature(Feature** slot) {
   *slot = f;
 }
 
-void StrandWorker(Feature* ctx) {
-  const SeqData& s1 = gv_seq[0];
+// The strand's alignments once its search is over: regrouped, filtered
+// and sorted.
+static void finish_strand(Feature* ctx) {
   const SeqData& s2 = gv_seq[1];
-  if (!gp_self_chunk) {
-    Assemble(ctx->query, ctx->query_length, s2.data, s2.size, s2.nbchunks, s2.chunkname,
-             s2.chunksize, s2.chunkstart, ctx);
-  } else if (ctx->strand == 1) {
-    AssembleSelfReverse(ctx->query, s1.data + s1.chunkstart[ctx->query_chunk], ctx->query_length,
-                        ctx);
-  } else {
-    AssembleSelfForward(ctx->query, ctx->query_length, ctx);
-  }
   ProgressStep(1);
   if (ctx->ma_head) regroup_MA_list(ctx);
   ProgressStep(2);
@@ -83,9 +77,24 @@ void StrandWorker(Feature* ctx) {
   ctx->clock_stamp = t;
 }
 
-static void start_worker(Feature* ctx) {
+void StrandWorker(Feature* ctx) {
+  const SeqData& s1 = gv_seq[0];
+  const SeqData& s2 = gv_seq[1];
+  if (!gp_self_chunk) {
+    Assemble(ctx->query, ctx->query_length, s2.data, s2.size, s2.nbchunks, s2.chunkname,
+             s2.chunksize, s2.chunkstart, ctx);
+  } else if (ctx->strand == 1) {
+    AssembleSelfReverse(ctx->query, s1.data + s1.chunkstart[ctx->query_chunk], ctx->query_length,
+                        ctx);
+  } else {
+    AssembleSelfForward(ctx->query, ctx->query_length, ctx);
+  }
+  finish_strand(ctx);
+}
+
+static void start_worker(void (*work)(Feature*), Feature* ctx) {
   try {
-    ctx->thread = BudgetThread(StrandWorker, ctx);
+    ctx->thread = BudgetThread(work, ctx);
   } catch (const std::system_error&) {
     fail_thread();
   }
@@ -124,7 +133,7 @@ static bool stream_candidate(int32_t len) {
 }
 
 static bool subject_index_pays() {
-  if (gp_self_chunk || gp_hit_path == 1 || !SubjectIndexFits(gv_seq[1])) return false;
+  if (gp_self_chunk || gp_hit_path == 1) return false;
   // Its tables hold 2^weight offsets per seed: past 2^24 (64 MiB) they would
   // outweigh what the stream saves.
   for (int32_t s = 0; s < gp_seed_count; ++s)
@@ -143,7 +152,27 @@ static bool subject_index_pays() {
          2 * short_letters >= letters;
 }
 
+// The most one slice of the subject index may take: what the run was
+// given, else half the machine's memory, which leaves the other half to the
+// search and to the other programs of the machine.
+static int64_t slice_bytes() {
+  if (gp_subject_slice > 0) return gp_subject_slice;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && page > 0 ? (int64_t)pages * page / 2 : 0;
+}
+
 namespace {
+
+// What a query chunk takes from one slice of the subject index to the
+// next, per strand: its scan's uncommitted batches and its worker's state.
+struct ChunkCarry {
+  ScanCarry scan[2];
+  MA* head[2] = {nullptr, nullptr};
+  MA* tail[2] = {nullptr, nullptr};
+  int32_t min_score[2] = {0, 0};
+  int32_t dots[2] = {0, 0};
+  std::vector<HeldWarning> held[2];
+};
 
 // Query chunks run on several context pairs at once: each pair takes the
 // next chunk from the shared counter, and the chunk lists meet the global
@@ -163,6 +192,14 @@ struct ChunkPlan {
   std::vector<std::vector<HeldWarning>> held;  // per chunk, until written
   std::vector<char> finished;                  // per chunk
   int32_t released = 0;                        // chunks before it are written
+  // The subject index in slices: every query chunk searches the slices in
+  // turn, [slice_first, slice_end) being the subject chunks of the current.
+  bool sliced = false;
+  int32_t slice = 0;  // its number
+  bool last_slice = true;
+  int32_t slice_first = 0, slice_end = 0;
+  const SubjectIndex* slice_index = nullptr;
+  std::vector<ChunkCarry> carry;  // per query chunk
 };
 ChunkPlan* plan = nullptr;
 
@@ -191,6 +228,12 @@ int32_t claim_chunk(const SubjectIndex** index) {
   std::lock_guard<std::mutex> guard(plan->claim_lock);
   while (chunk_next < chunk_end) {
     const int32_t c = chunk_next++;
+    if (s1.chunksize[c] >= gp_span_min && plan->sliced) {
+      *index = plan->slice_index;
+      return c;
+    }
+    // The first slice has said what it skips.
+    if (plan->sliced && plan->slice > 0) continue;
     if (s1.chunksize[c] >= gp_span_min) {
       if (plan->index_subject && !gv_subject_index && stream_candidate(s1.chunksize[c])) {
         gv_subject_index = BuildSubjectIndex(gv_seq[1]);
@@ -220,6 +263,42 @@ int32_t claim_chunk(const SubjectIndex** index) {
   return -1;
 }
 
+// One strand of a query chunk against the current slice of the subject;
+// its alignments are finished after the last.
+void slice_worker(Feature* ctx) {
+  ScanCarry* carry = &plan->carry[ctx->query_chunk].scan[ctx->strand];
+  carry->last = plan->last_slice;
+  AssembleSlice(ctx->query, ctx->query_length, gv_seq[1], plan->slice_first, plan->slice_end, carry,
+                ctx);
+  if (plan->last_slice) finish_strand(ctx);
+}
+
+// The worker's state of chunk c between two slices.
+void keep_carry(int32_t c, Feature* const (&ctx)[2]) {
+  ChunkCarry& k = plan->carry[c];
+  for (int32_t s = 0; s < 2; ++s) {
+    k.head[s] = ctx[s]->ma_head;
+    k.tail[s] = ctx[s]->ma_tail;
+    ctx[s]->ma_head = ctx[s]->ma_tail = nullptr;
+    k.min_score[s] = ctx[s]->min_score.load(std::memory_order_relaxed);
+    k.dots[s] = ctx[s]->dots_printed;
+    k.held[s] = std::move(ctx[s]->held_warnings);
+    ctx[s]->held_warnings.clear();
+  }
+}
+
+void take_carry(int32_t c, Feature* const (&ctx)[2]) {
+  ChunkCarry& k = plan->carry[c];
+  for (int32_t s = 0; s < 2; ++s) {
+    ctx[s]->ma_head = k.head[s];
+    ctx[s]->ma_tail = k.tail[s];
+    ctx[s]->min_score.store(k.min_score[s], std::memory_order_relaxed);
+    ctx[s]->dots_printed = k.dots[s];
+    ctx[s]->held_warnings = std::move(k.held[s]);
+    k.held[s].clear();
+  }
+}
+
 }  // namespace
 
 void ProcessChunks(int pair) {
@@ -241,16 +320,23 @@ void ProcessChunks(int pair) {
         plan->mirror && MirrorKeysExact(s1.data + start, len) ? NewSharedKeyIndex(s1.data + start, len, 2)
                                                               : nullptr;
     fwd->shared_keys = rev->shared_keys = shared;
+    Feature* const both[2] = {fwd, rev};
+    if (plan->sliced && plan->slice > 0) take_carry(c, both);
+    void (*const work)(Feature*) = plan->sliced ? slice_worker : StrandWorker;
     if (plan->inline_strands || gp_reverse != 2) {
-      if (gp_reverse != 1) StrandWorker(fwd);
-      if (gp_reverse != 0) StrandWorker(rev);
+      if (gp_reverse != 1) work(fwd);
+      if (gp_reverse != 0) work(rev);
     } else {
-      start_worker(rev);
-      StrandWorker(fwd);
+      start_worker(work, rev);
+      work(fwd);
       BudgetJoin(rev->thread);
     }
     DeleteSharedKeyIndex(shared);
     fwd->shared_keys = rev->shared_keys = nullptr;
+    if (!plan->last_slice) {
+      keep_carry(c, both);
+      continue;
+    }
 
     gv_chunk_thresholds[2 * (size_t)c] = fwd->min_score.load(std::memory_order_relaxed);
     gv_chunk_thresholds[2 * (size_t)c + 1] = rev->min_score.load(std::memory_order_relaxed);
@@ -295,7 +381,22 @@ static void fold_counters(Feature* into, Feature* from) {
 static void run_chunks() {
   const int32_t strands = gp_reverse == 2 ? 2 : 1;
   const int32_t chunks = std::max(1, chunk_end - chunk_next);
-  const bool index_subject = subject_index_pays();
+  bool index_subject = subject_index_pays();
+  // Where one index of the whole subject would take more than the memory
+  // allowed, or pass 32-bit positions, it is built in slices of whole
+  // subject chunks, one after another, every query chunk searching each.
+  // Slices rather than batches of query chunks scanning the subject
+  // together: 300 draft contigs (0.9 Mb) against 338 Mb with one 22-bit
+  // seed took 1.3 s per strand from the index (plus 4 s to build it, once
+  // per run) and 11 s per strand for one scan with all 300 indexed
+  // together, and a scan costs that for every batch.
+  std::vector<int32_t> slices{0, gv_seq[1].nbchunks};
+  if (index_subject) slices = SubjectSlices(gv_seq[1], slice_bytes());
+  const bool sliced = slices.size() > 2;
+  // -c 1 reads, at every hand-over, the threshold that every earlier
+  // chunk's commits left, which slices only give after their last:
+  // such runs scan the subject instead.
+  if (sliced && gp_hitcriterion == 1) index_subject = false;
   // Short chunks searched by their hits chain most of their few chains on
   // their scanners: when they hold nearly all the letters, a pair per two
   // threads.
@@ -320,7 +421,9 @@ static void run_chunks() {
   gp_scan_ranges = ranges_of(0);
   plan = new ChunkPlan();
   plan->inline_strands = gp_threads == 1;
-  plan->index_subject = index_subject;
+  plan->sliced = sliced && index_subject;
+  plan->index_subject = index_subject && !plan->sliced;
+  if (plan->sliced) plan->carry.resize(gv_seq[0].nbchunks);
   plan->mirror = gp_mirror_index != 0 && gp_reverse == 2 && all_seeds_palindromes();
   plan->heads.assign(gv_seq[0].nbchunks, nullptr);
   plan->tails.assign(gv_seq[0].nbchunks, nullptr);
@@ -353,16 +456,37 @@ static void run_chunks() {
       plan->contexts.push_back(f);
     }
   ChainPoolStart(chaining);
-  std::vector<std::thread> helpers;
-  for (int32_t k = 1; k < pairs; ++k) {
-    try {
-      helpers.push_back(BudgetThread(ProcessChunks, (int)k));
-    } catch (const std::system_error&) {
-      fail_thread();
+  auto search = [pairs] {
+    std::vector<std::thread> helpers;
+    for (int32_t k = 1; k < pairs; ++k) {
+      try {
+        helpers.push_back(BudgetThread(ProcessChunks, (int)k));
+      } catch (const std::system_error&) {
+        fail_thread();
+      }
+    }
+    ProcessChunks(0);
+    for (std::thread& t : helpers) BudgetJoin(t);
+  };
+  if (!plan->sliced) {
+    search();
+  } else {
+    const int32_t first_chunk = chunk_next;
+    for (size_t k = 0; k + 1 < slices.size(); ++k) {
+      plan->slice = (int32_t)k;
+      plan->last_slice = k + 2 == slices.size();
+      plan->slice_first = slices[k];
+      plan->slice_end = slices[k + 1];
+      SubjectIndex* index = BuildSubjectIndex(gv_seq[1], slices[k], slices[k + 1]);
+      gv_subject_index_bytes = std::max(gv_subject_index_bytes, index->bytes);
+      gv_subject_index_slices += 1;
+      plan->slice_index = index;
+      chunk_next = first_chunk;
+      search();
+      plan->slice_index = nullptr;
+      FreeSubjectIndex(index);
     }
   }
-  ProcessChunks(0);
-  for (std::thread& t : helpers) BudgetJoin(t);
   ChainPoolStop();
   for (int32_t k = 1; k < pairs; ++k)
     for (int32_t s = 0; s < 2; ++s) fold_counters(gv_contexts[s], plan->contexts[2 * k + s]);
@@ -466,6 +590,10 @@ static const uint64_t* mask_repeats() {
 
 int RunDriver() {
   BudgetStart(gp_threads);
+  // A test switch for the cases that prove the subject index in small
+  // slices gives the bytes of one index, or of none.
+  if (const char* slice = std::getenv("KELP_SUBJECT_SLICE"))
+    gp_subject_slice = std::max(1LL, std::atoll(slice));
   // A test switch rather than an option: it forces either search path, for
   // the cases that prove the two give the same bytes.
   if (const char* path = std::getenv("KELP_HIT_PATH"))

@@ -179,7 +179,10 @@ void PrintParameters() {
                  "%ld random pairs of %ld bp, %.2fs)\n",
                  gv_gapped.lambda, gv_gapped.K, (long)gv_gapped.islands, (long)gv_gapped.cutoff,
                  (long)gv_gapped.pairs, (long)gv_gapped.length, gv_gapped.seconds);
-  if (gv_subject_index_bytes)
+  if (gv_subject_index_bytes && gv_subject_index_slices > 1)
+    std::fprintf(stderr, "  subject index memory = %ld KiB (the largest of %ld slices)\n",
+                 (long)((gv_subject_index_bytes + 1023) / 1024), (long)gv_subject_index_slices);
+  else if (gv_subject_index_bytes)
     std::fprintf(stderr, "  subject index memory = %ld KiB\n",
                  (long)((gv_subject_index_bytes + 1023) / 1024));
 }

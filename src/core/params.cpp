@@ -47,6 +47,7 @@ int32_t gp_threads = 1;
 int32_t gp_hit_path = 0;
 int32_t gp_scan_ranges = 1;
 int32_t gp_scan_range = 0;
+int64_t gp_subject_slice = 0;
 int32_t gp_mirror_index = 1;
 int32_t gp_self_chunk = 0;
 int32_t gp_diag_store = 0;

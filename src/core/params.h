@@ -82,6 +82,13 @@ extern int32_t gp_scan_ranges;
 // Positions per range, 0 for the default; only the test switch
 // KELP_SCAN_RANGE sets it, to force tiny ranges.
 extern int32_t gp_scan_range;
+// The most bytes one slice of the subject index may take while it is built
+// and held (index/subject: SubjectSliceBytes); the index is then built for
+// runs of whole subject chunks one after another, every query chunk
+// searching each slice in turn. 0: half the machine's memory. Set before
+// the first worker starts; the test switch KELP_SUBJECT_SLICE sets it to
+// force small slices.
+extern int64_t gp_subject_slice;
 // Both strands of a query chunk read one key index when every seed is a
 // palindrome (1, the default); the test switch KELP_MIRROR_INDEX=0 gives
 // each strand its own, for the cases that prove the two agree.

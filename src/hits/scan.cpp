@@ -98,6 +98,10 @@ struct ScanState {
   int64_t unfinished_chains = 0;
   int64_t uncommitted_events = 0;
   bool turn = false;  // every earlier query chunk of this strand is committed
+  // False while the subject is searched in slices and this is not the
+  // chunk's last: the earlier chunks commit only after their last slice,
+  // so waiting here for their turn would wait for ever.
+  bool may_wait = true;
   std::vector<ChainBatch*> spare;
   int32_t handover_at = 0;  // position of the hand-over being cut
 };
@@ -249,7 +253,8 @@ void share_key_index(SharedKeyIndex* x, ScanState* st, Feature* f) {
 // With `stream`, the chunk's hits may come from the subject index instead
 // (PrepareHitStream decides); true when they do, and no key index is built.
 bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
-                HitStream* stream = nullptr, int64_t subject_total = 0) {
+                HitStream* stream = nullptr, int64_t subject_total = 0,
+                const ScanCarry* carry = nullptr) {
   // The head node of an earlier scan of this worker is empty again: reuse it.
   if (!f->tl_head) f->tl_head = CreateTupleList();
   f->tl_head->next = nullptr;
@@ -264,15 +269,25 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   const bool streamed =
       stream && PrepareHitStream(seq1, L1, f->subject_index, subject_total, stream);
   st->streamed = streamed;
-  if (streamed) f->keys_removed += stream->removed;
+  // The chunk's trimming is the same against every slice: counted once.
+  Feature later_slice;
+  Feature* const counts = carry && carry->started ? &later_slice : f;
+  if (streamed) counts->keys_removed += stream->removed;
   if (!streamed) {
     if (f->shared_keys) {
-      share_key_index(f->shared_keys, st, f);
+      share_key_index(f->shared_keys, st, counts);
     } else {
       // The range threads of this scan are idle until it starts: the seeds
       // are indexed on as many.
-      CreateSeedIndexes(seq1, L1, f->scan_ranges, st->index, f);
+      CreateSeedIndexes(seq1, L1, f->scan_ranges, st->index, counts);
     }
+  }
+  if (carry) {
+    // The batches an earlier slice left, all walked, commit first.
+    st->inflight = carry->inflight;
+    st->inflight_tail = carry->inflight_tail;
+    st->uncommitted_events = carry->uncommitted_events;
+    st->may_wait = carry->last;
   }
   const int64_t need = (int64_t)L1 + gp_rho + gp_delta + 16388 + 1;
   uint64_t slots = 1;
@@ -290,10 +305,20 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
 
 void settle(ScanState* st, Feature* f, bool all);
 
-void end_scan(Feature* f) {
+void end_scan(Feature* f, ScanCarry* carry = nullptr) {
   ScanState* st = state_of(f);
   settle(st, f, true);
-  TurnPass(f->turn, f->query_chunk);
+  if (carry && !carry->last) {
+    // Every batch is walked; those still awaiting the turn go on to the
+    // next slice.
+    carry->inflight = st->inflight;
+    carry->inflight_tail = st->inflight_tail;
+    carry->uncommitted_events = st->uncommitted_events;
+    carry->started = true;
+    st->inflight = st->inflight_tail = nullptr;
+  } else {
+    TurnPass(f->turn, f->query_chunk);
+  }
   for (ChainBatch* b : st->spare) delete b;
   // The test switch shows that stale blocks were dropped and the table
   // grew: the cases that compare the stores would prove little otherwise.
@@ -557,7 +582,8 @@ void settle(ScanState* st, Feature* f, bool all) {
     st->unfinished = b->next;
   }
   if (!st->turn) {
-    if (all || st->uncommitted_events > kMaxUncommittedEvents) TurnWait(f->turn, f->query_chunk);
+    if (st->may_wait && (all || st->uncommitted_events > kMaxUncommittedEvents))
+      TurnWait(f->turn, f->query_chunk);
     st->turn = TurnHeld(f->turn, f->query_chunk);
   }
   if (st->turn) {
@@ -1095,6 +1121,8 @@ template <Variant V, class D>
 bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
   const int32_t L2 = st->L2;
   if (gp_hitcriterion == 1 || f->scan_ranges <= 1 || st->streamed) return false;
+  // The ranges commit as they meet, which needs the turn.
+  if (!st->may_wait && !TurnHeld(f->turn, f->query_chunk)) return false;
   const int32_t len = gp_scan_range > 0 ? gp_scan_range : kRangeMin;
   // Forced ranges: at most 256, each a thread.
   int32_t count = gp_scan_range > 0 ? (int32_t)std::min<int64_t>(256, ((int64_t)L2 + len - 1) / len)
@@ -1311,17 +1339,22 @@ void initialise_deltashift() {
   for (int64_t i = 0; i < n; ++i) gv_delta_shift[i] = (int32_t)(((i & 1) ? -(i + 1) : (i + 1)) / 2);
 }
 
-void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t total2,
-              int32_t nbchunks2, char** /*chunkname2*/, const int32_t* chunksize2,
-              const int64_t* chunkstart2, Feature* ctx) {
+namespace {
+
+// The subject chunks [first, end) of `carry`'s slice, or every chunk.
+void assemble_chunks(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t total2,
+                     int32_t first, int32_t end, const int32_t* chunksize2,
+                     const int64_t* chunkstart2, ScanCarry* carry, Feature* ctx) {
   HitStream stream;
-  const bool streamed = start_scan(ctx, seq1, L1, L1, &stream, total2);
+  const int64_t letters =
+      first < end ? chunkstart2[end - 1] + chunksize2[end - 1] - chunkstart2[first] : 0;
+  const bool streamed = start_scan(ctx, seq1, L1, L1, &stream, letters, carry);
   ScanState* st = state_of(ctx);
   st->diag_used = static_cast<int32_t*>(
       xcalloc(kDiagListMax, sizeof(int32_t), "last_chunk_diag_used", "\"Assemble\"()"));
-  ctx->subject_chunk = 0;
-  for (int32_t j = 0; j < nbchunks2; ++j) {
-    if (j > 0) reset_diagonals(st);
+  ctx->subject_chunk = first;
+  for (int32_t j = first; j < end; ++j) {
+    if (j > first) reset_diagonals(st);
     st->seq2 = data2 + chunkstart2[j];
     st->L2 = chunksize2[j];
     scan_subject_chunk<Variant::kAssemble>(st, ctx, streamed ? &stream : nullptr, chunkstart2[j],
@@ -1331,7 +1364,21 @@ void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t tot
   }
   std::free(st->diag_used);
   st->diag_used = nullptr;
-  end_scan(ctx);
+  end_scan(ctx, carry);
+}
+
+}  // namespace
+
+void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t total2,
+              int32_t nbchunks2, char** /*chunkname2*/, const int32_t* chunksize2,
+              const int64_t* chunkstart2, Feature* ctx) {
+  assemble_chunks(seq1, L1, data2, total2, 0, nbchunks2, chunksize2, chunkstart2, nullptr, ctx);
+}
+
+void AssembleSlice(const uint8_t* seq1, int32_t L1, const SeqData& subject, int32_t first,
+                   int32_t end, ScanCarry* carry, Feature* ctx) {
+  assemble_chunks(seq1, L1, subject.data, subject.size, first, end, subject.chunksize,
+                  subject.chunkstart, carry, ctx);
 }
 
 void AssembleSelfReverse(const uint8_t* seq1, const uint8_t* seq2, int32_t L1, Feature* ctx) {

@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdint>
 
+struct ChainBatch;
 struct Feature;
+struct SeqData;
 struct TuplePool;
 struct SharedKeyIndex;
 
@@ -12,6 +14,24 @@ void initialise_deltashift();
 void Assemble(const uint8_t* seq1, int32_t L1, const uint8_t* data2, int64_t total2,
               int32_t nbchunks2, char** chunkname2, const int32_t* chunksize2,
               const int64_t* chunkstart2, Feature* ctx);
+// What one strand's scan of a query chunk leaves for the next slice of
+// the subject when the subject index is built in slices: the batches
+// walked but not yet committed, in hand-over order. They wait for the
+// chunk's turn (every earlier chunk's -O counts), which comes only once the
+// earlier chunks have searched their last slice.
+struct ScanCarry {
+  ChainBatch* inflight = nullptr;
+  ChainBatch* inflight_tail = nullptr;
+  int64_t uncommitted_events = 0;
+  bool started = false;  // an earlier slice was searched
+  bool last = true;      // set by the caller: the slice is the chunk's last
+};
+// Assemble over the subject chunks [first, end) only, for one slice: with
+// ctx->subject_index the slice's index (or null), and `carry` what the
+// chunk's scan of the slice before left. Before its last slice the scan
+// never waits for the turn and passes nothing on.
+void AssembleSlice(const uint8_t* seq1, int32_t L1, const SeqData& subject, int32_t first,
+                   int32_t end, ScanCarry* carry, Feature* ctx);
 void AssembleSelfReverse(const uint8_t* seq1, const uint8_t* seq2, int32_t L1, Feature* ctx);
 void AssembleSelfForward(const uint8_t* seq, int32_t L1, Feature* ctx);
 void ExtendAllTupleLists(const uint8_t* seq1, int32_t L1, const uint8_t* seq2, int32_t L2,

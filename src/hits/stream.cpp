@@ -34,6 +34,7 @@ bool PrepareHitStream(const uint8_t* seq1, int32_t L1, const SubjectIndex* index
     return false;
   hs->index = index;
   hs->total = subject_total;
+  hs->origin = index->origin;
   hs->groups.clear();
   hs->q.clear();
   hs->hits = 0;

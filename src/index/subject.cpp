@@ -11,26 +11,37 @@
 #include "core/fail.h"
 #include "index/keylist.h"
 #include "index/seeds.h"
+#include "seq/prepare.h"
+#include "seq/tandem.h"
 
 SubjectIndex* gv_subject_index = nullptr;
 size_t gv_subject_index_bytes = 0;
+int32_t gv_subject_index_slices = 0;
 
 namespace {
 
-// Calls visit(key, start) for every indexed window of seed s, in position order.
+// The subject chunks an index covers.
+struct Range {
+  int32_t first, end;
+  int64_t origin;  // position of chunk `first`
+};
+
+// Calls visit(key, start) for every indexed window of seed s in the chunks
+// of `r`, in position order, positions counted from r.origin.
 template <class Visit>
-void for_each_window(const SeqData& sub, int s, const std::vector<uint64_t>& excluded,
-                     const Visit& visit) {
+void for_each_window(const SeqData& sub, const Range& r, int s,
+                     const std::vector<uint64_t>& excluded, const Visit& visit) {
   const int32_t span = gp_seed_span[s];
   if (span <= 0) return;  // no key: the scanners mark no hit for such a seed
-  for (int32_t j = 0; j < sub.nbchunks; ++j) {
+  for (int32_t j = r.first; j < r.end; ++j) {
     const uint8_t* x = sub.data + sub.chunkstart[j];
     const SeedMask mask = SeedMaskOf(x);
     const int32_t starts = sub.chunksize[j] - span + 1;
+    const uint32_t at = (uint32_t)(sub.chunkstart[j] - r.origin);
     for (int32_t p = 0; p < starts; ++p) {
       uint32_t key;
       if (seed_key(s, x + p, &key) && !mask.any(p, span) && !key_excluded(excluded, key))
-        visit(key, (uint32_t)(sub.chunkstart[j] + p));
+        visit(key, at + (uint32_t)p);
     }
   }
 }
@@ -46,7 +57,7 @@ int32_t bucket_low_bits(int32_t weight) {
 // windows by the high bits of their keys, in position order, straight into
 // their final area of pos (the keys of a bucket are contiguous), and each
 // bucket is then sorted by its low bits with tables that stay in cache.
-void build_seed(const SeqData& sub, int s, SubjectSeedIndex* out) {
+void build_seed(const SeqData& sub, const Range& r, int s, SubjectSeedIndex* out) {
   const int32_t weight = gp_seed_weight[s];
   const size_t N = (size_t)1 << weight;
   const int32_t lb = bucket_low_bits(weight);
@@ -63,7 +74,7 @@ void build_seed(const SeqData& sub, int s, SubjectSeedIndex* out) {
     fail_allocation("subject_excluded", "BuildSubjectIndex()");
   }
   uint32_t* const bcount = begin.data() + 1;
-  for_each_window(sub, s, out->excluded,
+  for_each_window(sub, r, s, out->excluded,
                   [bcount, lb](uint32_t key, uint32_t) { ++bcount[key >> lb]; });
   uint32_t widest = 0;
   for (size_t b = 0; b < buckets; ++b) {
@@ -84,7 +95,7 @@ void build_seed(const SeqData& sub, int s, SubjectSeedIndex* out) {
     fail_allocation("subject_pos", "BuildSubjectIndex()");
   }
   uint32_t* const cur = cursor.data();
-  for_each_window(sub, s, out->excluded, [=](uint32_t key, uint32_t at) {
+  for_each_window(sub, r, s, out->excluded, [=](uint32_t key, uint32_t at) {
     const uint32_t o = cur[key >> lb]++;
     pos[o] = at;
     key_low[o] = (uint16_t)(key & low_mask);
@@ -116,19 +127,37 @@ void build_seed(const SeqData& sub, int s, SubjectSeedIndex* out) {
 
 }  // namespace
 
+// Letters of chunks [first, end), as the concatenation holds them.
+static int64_t letters_of(const SeqData& subject, int32_t first, int32_t end) {
+  if (first >= end) return 0;
+  return subject.chunkstart[end - 1] + subject.chunksize[end - 1] - subject.chunkstart[first];
+}
+
 bool SubjectIndexFits(const SeqData& subject) { return subject.size <= (int64_t)UINT32_MAX; }
 
+bool SubjectIndexFits(const SeqData& subject, int32_t first, int32_t end) {
+  return letters_of(subject, first, end) <= (int64_t)UINT32_MAX;
+}
+
 SubjectIndex* BuildSubjectIndex(const SeqData& subject) {
+  return BuildSubjectIndex(subject, 0, subject.nbchunks);
+}
+
+SubjectIndex* BuildSubjectIndex(const SeqData& subject, int32_t first, int32_t end) {
   SubjectIndex* index = new (std::nothrow) SubjectIndex();
   if (!index) fail_allocation("subject_index", "BuildSubjectIndex()");
   index->seeds = gp_seed_count;
-  index->total = subject.size;
+  index->first_chunk = first;
+  index->end_chunk = end;
+  index->origin = first < end ? subject.chunkstart[first] : 0;
+  index->total = letters_of(subject, first, end);
+  const Range r{first, end, index->origin};
   try {
     // The seeds' arrays are independent: up to -P threads build them,
     // seed s on thread s modulo their number.
     const int32_t n = std::max(1, std::min(gp_seed_count, gp_threads));
     auto build_share = [&](int32_t k) {
-      for (int32_t s = k; s < gp_seed_count; s += n) build_seed(subject, s, &index->seed[s]);
+      for (int32_t s = k; s < gp_seed_count; s += n) build_seed(subject, r, s, &index->seed[s]);
     };
     std::vector<std::thread> threads;
     for (int32_t k = 1; k < n; ++k) threads.push_back(BudgetThread(build_share, k));
@@ -153,4 +182,55 @@ void FreeSubjectIndex(SubjectIndex* index) {
     std::free(index->seed[s].pos);
   }
   delete index;
+}
+
+// Windows of chunk j that a seed may index: at most one per letter a seed
+// can key.
+static int64_t chunk_windows(const SeqData& subject, int32_t j) {
+  const uint8_t* x = subject.data + subject.chunkstart[j];
+  return IndexableLetters(x, subject.chunksize[j], SeedMaskOf(x));
+}
+
+static size_t bytes_of_windows(int64_t windows) {
+  size_t bytes = sizeof(SubjectIndex);
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    const int32_t weight = gp_seed_weight[s];
+    const size_t N = (size_t)1 << weight;
+    const size_t buckets = N >> bucket_low_bits(weight);
+    // While built: positions and their low key bits, the key offsets, the
+    // bucket tables, the excluded-key bits, and the widest bucket's copy
+    // (taken as twice an even share).
+    bytes += (size_t)windows * (sizeof(uint32_t) + sizeof(uint16_t)) + (N + 1) * sizeof(uint32_t) +
+             3 * (buckets + 1) * sizeof(uint32_t) + N / 8 +
+             (2 * (size_t)windows / buckets + ((size_t)1 << 16)) * sizeof(uint32_t);
+  }
+  return bytes;
+}
+
+size_t SubjectSliceBytes(const SeqData& subject, int32_t first, int32_t end) {
+  int64_t windows = 0;
+  for (int32_t j = first; j < end; ++j) windows += chunk_windows(subject, j);
+  return bytes_of_windows(windows);
+}
+
+std::vector<int32_t> SubjectSlices(const SeqData& subject, int64_t bytes) {
+  std::vector<int32_t> cut{0};
+  if (subject.nbchunks == 0) return cut;
+  // Within the bytes even were every letter keyed: no need to count them.
+  if (bytes > 0 && bytes_of_windows(subject.size) <= (size_t)bytes) bytes = 0;
+  int32_t first = 0;
+  int64_t windows = 0;
+  for (int32_t j = 0; j < subject.nbchunks; ++j) {
+    const int64_t w = bytes > 0 ? chunk_windows(subject, j) : 0;
+    // Chunk j joins the slice while the slice stays within both limits.
+    if (j > first && ((bytes > 0 && bytes_of_windows(windows + w) > (size_t)bytes) ||
+                      !SubjectIndexFits(subject, first, j + 1))) {
+      cut.push_back(j);
+      first = j;
+      windows = 0;
+    }
+    windows += w;
+  }
+  cut.push_back(subject.nbchunks);
+  return cut;
 }

@@ -65,4 +65,69 @@ TEST_F(SubjectIndexTest, MemoryWithinTheKeyIndexBound) {
   FreeSubjectIndex(index);
 }
 
+// A slice of chunks [1, 3) holds exactly the whole index's windows of
+// those chunks, counted from the slice's first letter.
+TEST_F(SubjectIndexTest, SliceHoldsItsChunksWindowsFromItsOrigin) {
+  const Subject sub({random_dna(900, 7), random_dna(1200, 8), random_dna(300, 9), random_dna(800, 10)});
+  SubjectIndex* whole = BuildSubjectIndex(sub.data);
+  SubjectIndex* slice = BuildSubjectIndex(sub.data, 1, 3);
+  EXPECT_EQ(slice->first_chunk, 1);
+  EXPECT_EQ(slice->end_chunk, 3);
+  EXPECT_EQ(slice->origin, 900);
+  EXPECT_EQ(slice->total, 1500);
+  for (int s = 0; s < gp_seed_count; ++s) {
+    const size_t N = (size_t)1 << gp_seed_weight[s];
+    for (size_t k = 0; k < N; ++k) {
+      std::vector<uint32_t> want;
+      for (uint32_t o = whole->seed[s].first[k]; o < whole->seed[s].first[k + 1]; ++o)
+        if (whole->seed[s].pos[o] >= 900 && whole->seed[s].pos[o] < 2400)
+          want.push_back(whole->seed[s].pos[o] - 900);
+      const SubjectSeedIndex& x = slice->seed[s];
+      EXPECT_EQ(std::vector<uint32_t>(x.pos + x.first[k], x.pos + x.first[k + 1]), want) << "key " << k;
+    }
+  }
+  FreeSubjectIndex(whole);
+  FreeSubjectIndex(slice);
+}
+
+// Slices are runs of whole chunks in order, each within the bytes unless a
+// chunk alone exceeds them, and as long as the bytes allow; the estimate
+// is never below what the built index takes.
+TEST_F(SubjectIndexTest, SlicesAreTheLongestRunsWithinTheBytes) {
+  std::vector<std::string> chunks;
+  for (unsigned k = 0; k < 9; ++k) chunks.push_back(random_dna(20000 + 15000 * (k % 4), 20 + k));
+  chunks[5] = std::string(5000, 'N') + chunks[5];  // letters no seed keys
+  const Subject sub(chunks);
+  const size_t one = SubjectSliceBytes(sub.data, 0, 1);
+  for (const int64_t bytes : {(int64_t)0, (int64_t)1, (int64_t)one, (int64_t)(2.5 * (double)one),
+                              (int64_t)(5 * (double)one), (int64_t)1 << 40}) {
+    const std::vector<int32_t> cut = SubjectSlices(sub.data, bytes);
+    ASSERT_GE(cut.size(), 2u);
+    EXPECT_EQ(cut.front(), 0);
+    EXPECT_EQ(cut.back(), 9);
+    if (bytes == 0 || bytes == (int64_t)1 << 40) {
+      EXPECT_EQ(cut.size(), 2u);
+    }
+    if (bytes == 1) {
+      EXPECT_EQ(cut.size(), 10u);
+    }
+    for (size_t i = 0; i + 1 < cut.size(); ++i) {
+      ASSERT_LT(cut[i], cut[i + 1]);
+      if (bytes == 0) continue;
+      if (cut[i + 1] - cut[i] > 1) {
+        EXPECT_LE(SubjectSliceBytes(sub.data, cut[i], cut[i + 1]), (size_t)bytes);
+      }
+      if (cut[i + 1] < 9) {
+        EXPECT_GT(SubjectSliceBytes(sub.data, cut[i], cut[i + 1] + 1), (size_t)bytes);
+      }
+    }
+  }
+  for (int32_t first : {0, 4})
+    for (int32_t end : {first + 1, first + 3, 9}) {
+      SubjectIndex* index = BuildSubjectIndex(sub.data, first, end);
+      EXPECT_GE(SubjectSliceBytes(sub.data, first, end), index->bytes) << first << "-" << end;
+      FreeSubjectIndex(index);
+    }
+}
+
 }  // namespace
