@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 
 #include "align/traceback.h"
 #include "cli/options.h"
+#include "cli/plan.h"
 #include "cli/summary.h"
 #include "core/budget.h"
 #include "core/fail.h"
@@ -37,6 +39,7 @@
 #include "report/thresholds.h"
 #include "report/unique.h"
 #include "seq/fasta.h"
+#include "seq/insize.h"
 #include "seq/prepare.h"
 #include "seq/tandem.h"
 #include "stats/gapped.h"
@@ -120,46 +123,15 @@ static std::string quoted(const char* name) { return std::string("\"") + name + 
 
 // Query chunks much shorter than the subject may be searched by their seed
 // hits (the cost rule of hits/stream decides per chunk and strand), which
-// needs the subject index. Building it costs about one scan of the subject,
-// so it is built only when at least two such chunks would otherwise scan
-// a million subject letters or more in all, and when they hold at least
-// half the query letters: beside a long chunk they hardly shorten the run
-// (its long chunk sets the time) and their hit buffers and the index add
-// to its memory. It is built when the first of them is claimed, after the
+// needs the subject index; the memory plan decides whether it is built
+// (cli/plan). It is built when the first of them is claimed, after the
 // longer chunks before it, so that it adds nothing to their memory when a
 // single pair searches the chunks.
-static bool stream_candidate(int32_t len) {
-  return gp_hit_path == 2 || 4 * (int64_t)len <= (int64_t)gv_seq[1].size;
-}
+static bool stream_candidate(int32_t len) { return PlanStreamCandidate(len, gv_seq[1].size); }
 
-static bool subject_index_pays() {
-  if (gp_self_chunk || gp_hit_path == 1) return false;
-  // Its tables hold 2^weight offsets per seed: past 2^24 (64 MiB) they would
-  // outweigh what the stream saves.
-  for (int32_t s = 0; s < gp_seed_count; ++s)
-    if (gp_seed_weight[s] > 24) return false;
-  if (gp_hit_path == 2) return true;
-  int64_t candidates = 0, letters = 0, short_letters = 0;
-  for (int32_t c = chunk_next; c < chunk_end; ++c) {
-    const int32_t len = gv_seq[0].chunksize[c];
-    letters += len;
-    if (stream_candidate(len)) {
-      candidates += 1;
-      short_letters += len;
-    }
-  }
-  return candidates >= 2 && candidates * (int64_t)gv_seq[1].size >= ((int64_t)1 << 20) &&
-         2 * short_letters >= letters;
-}
-
-// The most one slice of the subject index may take: what the run was
-// given, else half the machine's memory, which leaves the other half to the
-// search and to the other programs of the machine.
-static int64_t slice_bytes() {
-  if (gp_subject_slice > 0) return gp_subject_slice;
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && page > 0 ? (int64_t)pages * page / 2 : 0;
-}
+// The most one slice of the subject index may take: what the memory plan
+// left for it (or the test switch gave).
+static int64_t slice_bytes() { return gp_subject_slice; }
 
 namespace {
 
@@ -380,10 +352,9 @@ static void fold_counters(Feature* into, Feature* from) {
 // chains, or a chaining thread without batches, gives its slot to another.
 static void run_chunks() {
   const int32_t strands = gp_reverse == 2 ? 2 : 1;
-  const int32_t chunks = std::max(1, chunk_end - chunk_next);
-  bool index_subject = subject_index_pays();
+  bool index_subject = gv_plan.subject_index;
   // Where one index of the whole subject would take more than the memory
-  // allowed, or pass 32-bit positions, it is built in slices of whole
+  // plan allows, or pass 32-bit positions, it is built in slices of whole
   // subject chunks, one after another, every query chunk searching each.
   // Slices rather than batches of query chunks scanning the subject
   // together: 300 draft contigs (0.9 Mb) against 338 Mb with one 22-bit
@@ -395,32 +366,24 @@ static void run_chunks() {
   const bool sliced = slices.size() > 2;
   // -c 1 reads, at every hand-over, the threshold that every earlier
   // chunk's commits left, which slices only give after their last:
-  // such runs scan the subject instead.
+  // such runs scan the subject instead (the plan knows).
   if (sliced && gp_hitcriterion == 1) index_subject = false;
-  // Short chunks searched by their hits chain most of their few chains on
-  // their scanners: when they hold nearly all the letters, a pair per two
-  // threads.
-  int64_t letters = 0, short_letters = 0;
-  for (int32_t c = chunk_next; c < chunk_end; ++c) {
-    letters += gv_seq[0].chunksize[c];
-    if (stream_candidate(gv_seq[0].chunksize[c])) short_letters += gv_seq[0].chunksize[c];
-  }
-  const int32_t per_pair = index_subject && 10 * short_letters >= 9 * letters ? 2 : 4;
-  const int32_t pairs = gp_threads == 1 ? 1 : std::clamp(gp_threads / per_pair, 1, chunks);
+  const int32_t pairs = gv_plan.pairs;
   const int32_t chaining = gp_threads == 1 ? 0 : std::max(0, gp_threads - pairs * strands);
   // With threads to spare beside the scanners, a long subject chunk is
   // scanned in ranges at once, the spare threads shared out among the
   // scanners.  Each range holds diagonal tables of its own while it runs:
   // all scanners together run at most -P ranges, so that memory follows
-  // -P.  Shared out once, so that no scanner waits for another's ranges.
+  // -P, and no more than the memory plan allows.  Shared out once, so
+  // that no scanner waits for another's ranges.
   const int32_t scanners = pairs * strands;
   const int32_t spare = std::max(0, gp_threads - scanners);
   auto ranges_of = [&](int32_t scanner) {
-    return std::min(8, 1 + spare / scanners + (scanner < spare % scanners ? 1 : 0));
+    return std::min({8, gv_plan.ranges, 1 + spare / scanners + (scanner < spare % scanners ? 1 : 0)});
   };
   gp_scan_ranges = ranges_of(0);
   plan = new ChunkPlan();
-  plan->inline_strands = gp_threads == 1;
+  plan->inline_strands = gp_threads == 1 || gv_plan.inline_strands;
   plan->sliced = sliced && index_subject;
   plan->index_subject = index_subject && !plan->sliced;
   if (plan->sliced) plan->carry.resize(gv_seq[0].nbchunks);
@@ -588,66 +551,8 @@ static const uint64_t* mask_repeats() {
   return first;
 }
 
-int RunDriver() {
-  BudgetStart(gp_threads);
-  // A test switch for the cases that prove the subject index in small
-  // slices gives the bytes of one index, or of none.
-  if (const char* slice = std::getenv("KELP_SUBJECT_SLICE"))
-    gp_subject_slice = std::max(1LL, std::atoll(slice));
-  // A test switch rather than an option: it forces either search path, for
-  // the cases that prove the two give the same bytes.
-  if (const char* path = std::getenv("KELP_HIT_PATH"))
-    gp_hit_path = std::strcmp(path, "scan") == 0 ? 1 : std::strcmp(path, "stream") == 0 ? 2 : 0;
-  // Another, for the cases that prove a scan in tiny ranges gives the bytes
-  // of one scan.
-  if (const char* range = std::getenv("KELP_SCAN_RANGE"))
-    gp_scan_range = (int32_t)std::clamp(std::atol(range), 64L, 1L << 30);
-  // And one that gives each strand its own key index, for the cases that
-  // prove the shared, mirrored one gives the same bytes.
-  if (const char* mirror = std::getenv("KELP_MIRROR_INDEX")) gp_mirror_index = std::atoi(mirror) != 0;
-  // And one more for the cases that prove both stores of diagonal slots
-  // give the same bytes.
-  if (const char* store = std::getenv("KELP_DIAG_STORE"))
-    gp_diag_store = std::strcmp(store, "direct") == 0 ? 1 : std::strcmp(store, "compact") == 0 ? 2 : 0;
-  // 1, 2. Chaining tolerances and probing order; with -p auto once the
-  // seeds are known, after the files are read and masked.
-  if (!gp_seeds_auto) chaining_tolerances();
-  // 3.
-  read_files();
-  gp_self_chunk = gp_nbfiles == 1 && gv_seq[0].nbchunks < 2;
-  if (gp_display == 11) check_reference_names(gv_seq[1], gp_filename[gp_nbfiles - 1]);
-  // 4.
-  gv_dots = ComputeDotsTable(gv_seq[0].nbchunks, gv_seq[0].chunksize);
-  // 5.
-  computeWordMutationProbabilities(gv_tricount);
-  computeFrequencies(gv_basecount);
-  computePairProbabilities();
-  // 6.
-  if (gp_user_matrix == 0 && AdjustMatrixToComposition() == 1)
-    warning("substitution matrix was modified due to sequences composition bias");
-  // 7.
-  if (gp_lambda < 0 && gp_k < 0) {
-    if (gp_gapped_stats) {
-      computeGappedParameters();
-    } else {
-      gp_lambda = computeLambda(gp_pair_probabilities);
-      gp_k = computeK(gp_pair_probabilities, gp_lambda);
-    }
-  } else if (gp_gapped_stats) {
-    warning("lambda and K given with -L are used: -g is ignored");
-  }
-  const uint64_t* masked = gp_mask_repeats ? mask_repeats() : nullptr;
-  fit_seeds();
-  if (gp_seeds_auto) chaining_tolerances();
-  // 8.
-  if (gp_reverse != 0)
-    CreateDataReverseComplement(gv_seq[0].data, gv_seq[0].size, gv_seq[0].nbchunks,
-                                gv_seq[0].chunksize, gv_seq[0].chunkstart, &gv_data_rev);
-  if (masked && gp_reverse != 0)
-    AddSeedMask(gv_data_rev, gv_seq[0].size, ReverseMaskBits(masked, gv_seq[0]));
-  // 9.
-  gv_time_spent = std::time(nullptr);
-  // 10. Chunk selection.
+// 10. Chunk selection.
+static void select_chunks() {
   if (gp_nbs != 0 || gp_nbs_first != 0) {
     const int32_t first = gp_nbs != 0 ? gp_nbs : gp_nbs_first;
     const int32_t last = gp_nbs != 0 ? gp_nbs : gp_nbs_last;
@@ -675,9 +580,183 @@ int RunDriver() {
   } else {
     chunk_next = 0;
     chunk_end = gv_seq[0].nbchunks;
-    warning("the -S 0 parameter enumerates all the first file chunks, indexing one at a time : "
-            "it can be slow !!");
+    if (!gp_plan)
+      warning("the -S 0 parameter enumerates all the first file chunks, indexing one at a time : "
+              "it can be slow !!");
   }
+}
+
+// The budget: --memory as given, held in a run to the limits this process
+// runs under (beyond them it would be killed or fail an allocation); or
+// the machine's. --plan takes --memory as given, for another machine.
+static void set_budget() {
+  if (gp_memory > 0) {
+    gv_budget.bytes = gp_memory;
+    gv_budget.given = true;
+    gv_budget.source = "--memory";
+    bool address_space = false;
+    const int64_t limit = gp_plan ? 0 : ProcessMemoryLimit(&address_space);
+    gv_budget.address_space = address_space;
+    if (limit > 0 && limit < gp_memory) {
+      gv_budget.bytes = limit;
+      gv_budget.source = "the process's memory limit";
+      warning(("--memory is above the memory limit of this process (" + std::to_string(limit >> 20) +
+               " MiB) : the limit is the budget")
+                  .c_str());
+    }
+  } else {
+    gv_budget = MachineBudget();
+  }
+  // Each allocator arena maps 64 MiB: where address space counts, a few
+  // arenas shared by the threads rather than one per thread.
+  if (gv_budget.address_space) mallopt(M_ARENA_MAX, 4);
+}
+
+// The letters the files will give, from their sizes (stage 1).
+static PlanInput sizes_before_reading() {
+  PlanInput in;
+  for (int32_t f = 0; f < gp_nbfiles; ++f) in.letters[f] = EstimateLetters(gp_filename[f]);
+  if (gp_nbfiles == 1) {
+    in.letters[1] = in.letters[0];
+    in.one_file = true;
+  }
+  return in;
+}
+
+// What was read, and the chunks to search (stage 2); with `subject`, the
+// subject index's bytes too (the seeds must be known).
+static PlanInput sizes_read(bool subject) {
+  PlanInput in;
+  in.letters_known = true;
+  in.one_file = gp_nbfiles == 1;
+  in.self_chunk = gp_self_chunk != 0;
+  for (int f = 0; f < 2; ++f) {
+    const SeqData& s = gv_seq[f];
+    in.letters[f] = s.size;
+    in.chunks[f] = s.nbchunks;
+    in.quality[f] = s.quality != nullptr;
+    if (f == 1 || !in.one_file)
+      for (int32_t c = 0; c < s.nbchunks; ++c)
+        in.names += 24 + (int64_t)(s.chunkname && s.chunkname[c] ? std::strlen(s.chunkname[c]) + 1 : 0);
+  }
+  // The chunks -S selects (a selection beyond the file is refused later).
+  const int32_t n = gv_seq[0].nbchunks;
+  const int32_t first = gp_nbs != 0 ? gp_nbs : gp_nbs_first != 0 ? gp_nbs_first : 1;
+  const int32_t last = gp_nbs != 0 ? gp_nbs : gp_nbs_first != 0 ? gp_nbs_last : n;
+  for (int32_t c = first - 1; c < std::min(last, n); ++c) in.query_sizes.push_back(gv_seq[0].chunksize[c]);
+  int32_t longest = 0;
+  for (int32_t c = 0; c < gv_seq[1].nbchunks; ++c)
+    if (gv_seq[1].chunksize[c] > gv_seq[1].chunksize[longest]) longest = c;
+  if (gv_seq[1].nbchunks > 0) in.longest_subject = gv_seq[1].chunksize[longest];
+  if (subject && PlanWantsSubjectIndex(in)) {
+    in.subject_index = (int64_t)SubjectSliceBytes(gv_seq[1], 0, gv_seq[1].nbchunks);
+    in.subject_slice_floor = (int64_t)SubjectSliceBytes(gv_seq[1], longest, longest + 1);
+  }
+  return in;
+}
+
+// Takes the plan into the run parameters, before the first worker.
+static void apply_plan(const MemoryPlan& p) {
+  if (p.threads < gp_threads) {
+    gp_threads = p.threads;
+    BudgetSetSlots(gp_threads);
+  }
+  gp_diag_compact = p.compact_store && gp_diag_store == 0;
+  // The slices the plan chose, or none (past 32-bit positions aside) when
+  // the whole index fits; the test switch's stay.
+  if (gp_subject_slice == 0) gp_subject_slice = p.slice_bytes > 0 ? p.slice_bytes : INT64_MAX / 2;
+}
+
+int RunDriver() {
+  BudgetStart(gp_threads);
+  // A test switch for the cases that prove the subject index in small
+  // slices gives the bytes of one index, or of none.
+  if (const char* slice = std::getenv("KELP_SUBJECT_SLICE"))
+    gp_subject_slice = std::max(1LL, std::atoll(slice));
+  // A test switch rather than an option: it forces either search path, for
+  // the cases that prove the two give the same bytes.
+  if (const char* path = std::getenv("KELP_HIT_PATH"))
+    gp_hit_path = std::strcmp(path, "scan") == 0 ? 1 : std::strcmp(path, "stream") == 0 ? 2 : 0;
+  // Another, for the cases that prove a scan in tiny ranges gives the bytes
+  // of one scan.
+  if (const char* range = std::getenv("KELP_SCAN_RANGE"))
+    gp_scan_range = (int32_t)std::clamp(std::atol(range), 64L, 1L << 30);
+  // And one that gives each strand its own key index, for the cases that
+  // prove the shared, mirrored one gives the same bytes.
+  if (const char* mirror = std::getenv("KELP_MIRROR_INDEX")) gp_mirror_index = std::atoi(mirror) != 0;
+  // And one more for the cases that prove both stores of diagonal slots
+  // give the same bytes.
+  if (const char* store = std::getenv("KELP_DIAG_STORE"))
+    gp_diag_store = std::strcmp(store, "direct") == 0 ? 1 : std::strcmp(store, "compact") == 0 ? 2 : 0;
+  // The first bound of the plan: a run whose letters alone cannot fit
+  // stops before it reads them.
+  set_budget();
+  {
+    const MemoryPlan bound = PlanMemory(sizes_before_reading(), gv_budget);
+    if (!bound.fits && !gp_plan) FailBudget(bound, gv_budget);
+  }
+  // 1, 2. Chaining tolerances and probing order; with -p auto once the
+  // seeds are known, after the files are read and masked.
+  if (!gp_seeds_auto) chaining_tolerances();
+  // 3.
+  read_files();
+  gp_self_chunk = gp_nbfiles == 1 && gv_seq[0].nbchunks < 2;
+  // For the seed choice, which may ask whether a seed set fits.
+  gv_plan_input = sizes_read(false);
+  if (gp_display == 11) check_reference_names(gv_seq[1], gp_filename[gp_nbfiles - 1]);
+  if (gp_plan) {
+    // Only what the plan needs: the seeds and tolerances (-p auto counts
+    // the letters unmasked), the chunks selected.
+    fit_seeds();
+    if (gp_seeds_auto) chaining_tolerances();
+    select_chunks();
+    gv_plan_input = sizes_read(true);
+    gv_plan = PlanMemory(gv_plan_input, gv_budget);
+    DropResultsFiles();
+    const std::string json = PlanJson(gv_plan, gv_budget, gv_plan_input);
+    std::fputs(json.c_str(), stdout);
+    exit_flushed(0);
+  }
+  // 4.
+  gv_dots = ComputeDotsTable(gv_seq[0].nbchunks, gv_seq[0].chunksize);
+  // 5.
+  computeWordMutationProbabilities(gv_tricount);
+  computeFrequencies(gv_basecount);
+  computePairProbabilities();
+  // 6.
+  if (gp_user_matrix == 0 && AdjustMatrixToComposition() == 1)
+    warning("substitution matrix was modified due to sequences composition bias");
+  // 7.
+  if (gp_lambda < 0 && gp_k < 0) {
+    if (gp_gapped_stats) {
+      computeGappedParameters();
+    } else {
+      gp_lambda = computeLambda(gp_pair_probabilities);
+      gp_k = computeK(gp_pair_probabilities, gp_lambda);
+    }
+  } else if (gp_gapped_stats) {
+    warning("lambda and K given with -L are used: -g is ignored");
+  }
+  const uint64_t* masked = gp_mask_repeats ? mask_repeats() : nullptr;
+  fit_seeds();
+  if (gp_seeds_auto) chaining_tolerances();
+  // 10.
+  select_chunks();
+  // The final plan, from the letters read and masked, before any index
+  // or search allocation.
+  gv_plan_input = sizes_read(true);
+  gv_plan = PlanMemory(gv_plan_input, gv_budget);
+  if (!gv_plan.fits) FailBudget(gv_plan, gv_budget);
+  WarnPlan(gv_plan, gv_budget);
+  apply_plan(gv_plan);
+  // 8.
+  if (gp_reverse != 0)
+    CreateDataReverseComplement(gv_seq[0].data, gv_seq[0].size, gv_seq[0].nbchunks,
+                                gv_seq[0].chunksize, gv_seq[0].chunkstart, &gv_data_rev);
+  if (masked && gp_reverse != 0)
+    AddSeedMask(gv_data_rev, gv_seq[0].size, ReverseMaskBits(masked, gv_seq[0]));
+  // 9.
+  gv_time_spent = std::time(nullptr);
   // 11.
   for (Feature*& slot : gv_contexts) InitFeature(&slot);
   // 12.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/plan.h"
 #include "core/fail.h"
 #include "core/outfile.h"
 #include "core/params.h"
@@ -102,6 +103,8 @@ void write_usage(FILE* f) {
              "      -v       display the current Version\n"
              "      -q       Quiet : no progress dots, stage texts nor run summary\n"
              "      -P <int> number of Processing threads (default: the available cores, at most 64)\n"
+             "      --memory <size> Memory budget, e.g. 16G (K, M, G, T; default: 3/4 of what kelp may use)\n"
+             "      --plan   print the memory Plan (JSON) and exit without searching\n"
              "      -x <str> preset: genome (-g -R -l -p auto -O 2147483647),\n"
              "               near (genome with -m 20 -i 4) or distant (-g -R -M 5 -X 50 -m 35 -i 5)\n",
              f);
@@ -436,7 +439,8 @@ enum class Opt {
   Help, Display, Reverse, Lowercase, Sort, Output, Tandems, NbO, Nbs, Matrix, Costs, Gaps, Xdrop,
   Expectation, Lambda, Windows, Window, Pattern, HitCriterion, Entropy, Trim, Version, Mutations,
   Alpha, Indels, Quiet, GappedStats, Unique, Best, Ids, Threads,
-  MaskRepeats, Preset, MinIdentity, MinLength, Net, Rescore, SoftClip, Cs, CsLong, Eqx, Mapq
+  MaskRepeats, Preset, MinIdentity, MinLength, Net, Rescore, SoftClip, Cs, CsLong, Eqx, Mapq,
+  Memory, Plan
 };
 
 struct OptionName {
@@ -491,6 +495,8 @@ const OptionName kOptions[] = {
     {"--cs=long", "--cs=long", Opt::CsLong},
     {"--eqx", "--eqx", Opt::Eqx},
     {"--mapq", "--mapq", Opt::Mapq},
+    {"--memory", "--memory", Opt::Memory},
+    {"--plan", "--plan", Opt::Plan},
 };
 
 const OptionName* find_option(const char* arg) {
@@ -590,6 +596,14 @@ void ApplyOption(Opt opt, int argc, char** argv, int* i) {
     case Opt::CsLong: gp_cs = 2; break;
     case Opt::Eqx: gp_eqx = 1; break;
     case Opt::Mapq: gp_mapq = 1; break;
+    case Opt::Memory: {
+      const char* option = argv[*i];
+      const char* value = next_argument(argc, argv, i, " found without argument");
+      if (!ParseMemorySize(value, &gp_memory))
+        option_error(option, " is not followed by a memory size", " such as 16G, 800M or 1.5G (K, M, G, T: powers of 1024)");
+      break;
+    }
+    case Opt::Plan: gp_plan = 1; break;
   }
 }
 

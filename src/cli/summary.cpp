@@ -1,6 +1,7 @@
 // Closing run summary on standard error: the parameters in force, then the
 // statistics and the per-strand counters and times.
 #include "cli/summary.h"
+#include "cli/plan.h"
 
 #include <cstdio>
 #include <ctime>
@@ -164,6 +165,8 @@ void PrintParameters() {
   // the run started, waiting ones included.
   std::fprintf(stderr, "  threads at work = at most %ld at once (%ld started)\n",
                (long)BudgetHighWater(), (long)BudgetThreadsStarted());
+  std::fprintf(stderr, "  memory budget = %lld MiB (%s)\n", (long long)(gv_budget.bytes >> 20),
+               gv_budget.source.c_str());
   if (gp_mask_repeats) {
     for (int f = 0; f < gp_nbfiles; ++f) {
       const int64_t all = gv_seq[f].size;

@@ -67,6 +67,12 @@ void BudgetStart(int32_t slots) {
   b.started = 1;
 }
 
+void BudgetSetSlots(int32_t slots) {
+  Budget& b = budget();
+  std::lock_guard<std::mutex> guard(b.m);
+  b.slots = std::max(1, slots);
+}
+
 void BudgetTake() {
   Budget& b = budget();
   std::unique_lock<std::mutex> lock(b.m);

@@ -19,6 +19,9 @@
 
 // `slots` slots, one of them held by the calling thread from now on.
 void BudgetStart(int32_t slots);
+// The slots from now on, while no other thread holds one (the memory
+// plan may lower -P once the files are read).
+void BudgetSetSlots(int32_t slots);
 void BudgetTake();
 void BudgetGive();
 // Lets the threads waiting for a slot, if any, go first: the slot is

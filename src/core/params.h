@@ -97,6 +97,14 @@ extern int32_t gp_mirror_index;
 // 1 the direct table, 2 the compact one.  Only the test switch
 // KELP_DIAG_STORE (direct, compact) sets 1 or 2.
 extern int32_t gp_diag_store;
+// 1 when the memory plan chose the compact store for every scan (with
+// gp_diag_store 0).
+extern int32_t gp_diag_compact;
+// --memory: the budget in bytes, 0 for three quarters of what the machine
+// and the process's limits allow.
+extern int64_t gp_memory;
+// --plan: the memory plan is written instead of searching.
+extern int32_t gp_plan;
 // 1 when the run compares one file of a single chunk with itself: the self
 // scanners search it, and where one buffer is both sequences (its forward
 // strand) equal indices are one letter, never paired with itself. In every

@@ -836,6 +836,7 @@ constexpr int32_t kMaxRanges = 4;
 // direct tables of a query chunk's scans, every strand and range, would
 // hold more than an eighth of the machine's memory.
 bool compact_wanted(uint64_t slots) {
+  if (gp_diag_compact) return true;
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || page <= 0) return false;
   const uint64_t scans = (uint64_t)(gp_reverse == 2 ? 2 : 1) *

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "cli/plan.h"
 #include "cli/summary.h"
 #include "core/budget.h"
 #include "core/feature.h"
@@ -41,6 +42,8 @@ class Summary : public ::testing::Test {
     gp_alpha = 5;
     gp_threads = 3;
     BudgetStart(gp_threads);
+    gv_budget.bytes = int64_t(3) << 30;
+    gv_budget.source = "--memory";
     if (!gp_substitution) gp_substitution = int_directtable(32, 32);
     FillSubstitutionMatrix();
     gv_seq[0].nbchunks = 3;
@@ -112,7 +115,8 @@ const std::string kDefaultParameters =
     "  tolerance  = 5%\n"
     "  -O limit reached = no\n"
     "  threads = 3\n"
-    "  threads at work = at most 1 at once (1 started)\n";
+    "  threads at work = at most 1 at once (1 started)\n"
+    "  memory budget = 3072 MiB (--memory)\n";
 
 TEST_F(Summary, TwoFilesWithASelectedChunk) {
   gp_nbfiles = 2;

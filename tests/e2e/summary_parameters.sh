@@ -27,6 +27,7 @@ defaults() {
 TXT
   echo "  threads = $threads"
   echo "  threads at work = at most N at once (N started)"
+  echo "  memory budget = M MiB (machine)"
 }
 
 matrix_lines() { params_block | sed -n '/original/,/gap costs/p'; }
@@ -77,9 +78,9 @@ end_case
 
 # Seeds in span order with jokers normalised; the four costs as given, the
 # matrix filled from them (unchanged on this composition); gaps made
-# negative with a warning; the thread count.
+# negative with a warning; the thread count and the memory budget as given.
 begin_case "seeds, costs, gaps, x-drop and rates as set"
-kelp_run -d 3 -p '##@##_#,###x##' -C 4,-5,-2,-6 -G 20,-3 -X 40 -m 10 -i 5 -a 2 --threads 2 q.fa
+kelp_run -d 3 -p '##@##_#,###x##' -C 4,-5,-2,-6 -G 20,-3 -X 40 -m 10 -i 5 -a 2 --threads 2 --memory 1.5G q.fa
 expect_status 0
 {
   echo "$rule"
@@ -101,6 +102,7 @@ expect_status 0
   -O limit reached = no
   threads = 2
   threads at work = at most N at once (N started)
+  memory budget = 1536 MiB (--memory)
 TXT
 } | expect_block params_block
 printf '* Warning : "gaps costs are converted into negative values" \n' | expect_stderr_starts

@@ -35,6 +35,8 @@ struct Snapshot {
   int32_t hitcriterion, win_min, win_max, gapped_stats, unique, best, rescore;
   double min_identity;
   int32_t min_length, net, soft_clip, cs, eqx, mapq;
+  int64_t memory;
+  int32_t plan;
   double window;
   std::string motif[KELP_MAX_SEEDS];
   int32_t seed_weight[KELP_MAX_SEEDS], seed_span[KELP_MAX_SEEDS], seed_count, span_min;
@@ -61,6 +63,7 @@ void save(Snapshot& s) {
   s.rescore = gp_rescore;
   s.min_identity = gp_min_identity, s.min_length = gp_min_length, s.net = gp_net;
   s.soft_clip = gp_soft_clip, s.cs = gp_cs, s.eqx = gp_eqx, s.mapq = gp_mapq;
+  s.memory = gp_memory, s.plan = gp_plan;
   for (int i = 0; i < KELP_MAX_SEEDS; ++i) s.motif[i] = gp_motif[i] ? gp_motif[i] : "";
   std::memcpy(s.seed_weight, gp_seed_weight, sizeof s.seed_weight);
   std::memcpy(s.seed_span, gp_seed_span, sizeof s.seed_span);
@@ -87,6 +90,7 @@ void restore(const Snapshot& s) {
   gp_rescore = s.rescore;
   gp_min_identity = s.min_identity, gp_min_length = s.min_length, gp_net = s.net;
   gp_soft_clip = s.soft_clip, gp_cs = s.cs, gp_eqx = s.eqx, gp_mapq = s.mapq;
+  gp_memory = s.memory, gp_plan = s.plan;
   // The seed table owns its patterns (malloc'd, replaced with free).
   for (int i = 0; i < KELP_MAX_SEEDS; ++i) {
     std::free(gp_motif[i]);
@@ -127,6 +131,7 @@ void check_ranges() {
   if (gp_cs < 0 || gp_cs > 2 || (gp_eqx != 0 && gp_eqx != 1) || (gp_mapq != 0 && gp_mapq != 1) ||
       (gp_soft_clip != 0 && gp_soft_clip != 1))
     broken("--cs/--eqx/--mapq/--soft-clip");
+  if (gp_memory < 0 || (gp_plan != 0 && gp_plan != 1)) broken("--memory/--plan");
   // A range 1 <= A, B, with -S 0; or no range at all.
   if (!(gp_nbs_first == 0 && gp_nbs_last == 0) &&
       (gp_nbs_first < 1 || gp_nbs_last < 1 || gp_nbs != 0))

@@ -8,10 +8,12 @@ cp "$DATA/summary_s.fa" s.fa
 cp "$DATA/summary_at.fa" at.fa
 
 # The parameters block: from the rule up to the statistics heading, with
-# the counts of the threads line ("N"), which depend on the schedule.
+# the counts of the threads line ("N"), which depend on the schedule, and
+# a budget the machine sets ("M MiB (machine)").
 params_block() {
   sed -n '/^-\{79\}$/,/^\* Statistical parameters$/p' .lib/err | sed '/^\* Statistical parameters$/d' |
-    sed -E 's/^(  threads at work = at most )[0-9]+ at once \([0-9]+ started\)$/\1N at once (N started)/'
+    sed -E -e 's/^(  threads at work = at most )[0-9]+ at once \([0-9]+ started\)$/\1N at once (N started)/' \
+      -e 's/^(  memory budget = )[0-9]+ MiB \((physical memory|RLIMIT_AS|RLIMIT_DATA|cgroup memory limit)\)$/\1M MiB (machine)/'
 }
 
 # The statistics block with the varying values of the first pair block
