@@ -293,6 +293,27 @@ void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t
   finish_run(w, nullptr, F, C, R, false, 0);
 }
 
+void PrefetchTupleList(const tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
+                       int32_t L2, int32_t off) {
+  // Lines of 64 letters; addresses are kept inside the sequences.
+  const auto line = [](const uint8_t* s, int32_t L, int64_t at) {
+    if (L > 0) __builtin_prefetch(s + std::clamp<int64_t>(at, 0, L - 1));
+  };
+  // Most chains hold one or two tuples; the first few cover what the walk
+  // reads at its start, later ones are fetched while it runs.
+  int n = 0;
+  for (const tuple* t = tl->tuples; t && n < 3; t = t->next, ++n) {
+    const int64_t xs = (int64_t)t->pos + off - t->diag - t->size, xe = xs + t->size;
+    const int64_t ys = (int64_t)t->pos - t->size, ye = t->pos;
+    if (n == 0) {
+      line(seq1, L1, xs - 64);
+      line(seq2, L2, ys - 64);
+    }
+    for (int64_t x = xs; x < xe + 64; x += 64) line(seq1, L1, x);
+    for (int64_t y = ys; y < ye + 64; y += 64) line(seq2, L2, y);
+  }
+}
+
 // Replaying the events in order reproduces the chaining of every chain
 // walked, one after the other, against the real threshold t, because t
 // never falls below the floor of the walk: a gated run with gate <= t was

@@ -48,6 +48,11 @@ struct ChainLog {
 void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
                    int32_t L2, int32_t off, int32_t floor, Feature* scratch, TuplePool* pool,
                    ChainLog* log);
+// Asks the processor for the letters the walk of tl will read first (its
+// first tuples and the extension windows next to them), so that a batch's
+// walk can fetch them while it walks earlier chains.  Reads only tuples.
+void PrefetchTupleList(const tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
+                       int32_t L2, int32_t off);
 // Replays the events against f's threshold and counts: alignments of
 // subject chunk `chunk` join f's list; the events are emptied.
 void CommitChainLog(ChainLog* log, Feature* f, int32_t chunk);

@@ -34,9 +34,32 @@ PoolState& state() {
 
 thread_local Feature* t_scratch = nullptr;
 
+// The chains of a batch sit at scattered query positions, so their letters
+// are mostly out of cache: those of the chain two ahead are asked for while
+// this one is walked, and the tuples of the chain four ahead before that.
 void walk_batch(ChainBatch* b) {
+  constexpr int kLetters = 2, kTuples = 4;
+  tuplelist* ahead_letters = b->chains;
+  tuplelist* ahead_tuples = b->chains;
+  for (int i = 0; i < kTuples && ahead_tuples; ++i) {
+    if (i < kLetters) {
+      if (ahead_tuples->tuples)
+        PrefetchTupleList(ahead_tuples, b->seq1, b->L1, b->seq2, b->L2, b->off);
+      ahead_letters = ahead_letters->next;
+    }
+    ahead_tuples = ahead_tuples->next;
+  }
   for (tuplelist* node = b->chains; node;) {
     tuplelist* const next = node->next;
+    if (ahead_tuples) {
+      if (ahead_tuples->tuples) __builtin_prefetch(ahead_tuples->tuples);
+      ahead_tuples = ahead_tuples->next;
+    }
+    if (ahead_letters) {
+      if (ahead_letters->tuples)
+        PrefetchTupleList(ahead_letters, b->seq1, b->L1, b->seq2, b->L2, b->off);
+      ahead_letters = ahead_letters->next;
+    }
     if (node->tuples)
       WalkTupleList(node, b->seq1, b->L1, b->seq2, b->L2, b->off, b->floor, t_scratch, b->pool,
                     &b->log);
