@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "align/gapvec.h"
+#include "align/greedyvec.h"
 #include "core/fail.h"
 #include "core/feature.h"
 #include "core/params.h"
@@ -303,28 +304,58 @@ void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, 
   int32_t** const sub = gp_substitution;
   const int32_t* const flat = flat_matrix();
   const bool same_buffer = same_positions(seq1, seq2);
+  const bool lanes = greedy_lanes_on();
+  const int64_t top = greedy_lanes_top();
   int64_t b = *best;
   int64_t s = 0;
   int32_t k = 0, bd = 0;
   int64_t i0 = kLeft ? 1 : 0, ib = 0;
-  for (;;) {
-    if (k != 0) s = (int64_t)gp_gap_open + b + (int64_t)gp_gap_extend * std::abs(k - bd);
-    // Where the walk would leave the chunk: y moves one way only, so the
-    // letters inside it are one stretch, cut off at its first step outside.
-    // On the diagonal where both sequences read the same positions the walk
-    // ends at its first step, before any best.
-    int64_t iend;
+  // Where the walk on diagonal kk from step from would leave the chunk: y
+  // moves one way only, so the letters inside it are one stretch, cut off at
+  // its first step outside. On the diagonal where both sequences read the
+  // same positions the walk ends at its first step, before any best.
+  const auto walk_end = [&](int32_t kk, int64_t from) -> int64_t {
     if (!kLeft) {
-      const int64_t ys = (int64_t)y0 + k + i0;
-      iend = ys < 0 ? i0 : std::min(m, std::max(i0, L2 == INT64_MAX ? m : L2 - y0 - k));
-      if (same_buffer && (int64_t)x0 == (int64_t)y0 + k) iend = i0;
-    } else {
-      const int64_t ys = (int64_t)y0 - k - i0;
-      iend = ys >= L2 ? i0 : std::min(m, std::max(i0, (int64_t)y0 - k + 1));
-      if (same_buffer && (int64_t)x0 == (int64_t)y0 - k) iend = i0;
+      const int64_t ys = (int64_t)y0 + kk + from;
+      if (same_buffer && (int64_t)x0 == (int64_t)y0 + kk) return from;
+      return ys < 0 ? from : std::min(m, std::max(from, L2 == INT64_MAX ? m : L2 - y0 - kk));
     }
+    const int64_t ys = (int64_t)y0 - kk - from;
+    if (same_buffer && (int64_t)x0 == (int64_t)y0 - kk) return from;
+    return ys >= L2 ? from : std::min(m, std::max(from, (int64_t)y0 - kk + 1));
+  };
+  const auto next_diagonal = [](int32_t kk) { return kk > 0 ? -kk : 1 - kk; };
+  const auto entry = [&](int32_t kk) {
+    return (int64_t)gp_gap_open + b + (int64_t)gp_gap_extend * std::abs(kk - bd);
+  };
+  for (;;) {
+    if (k != 0) s = entry(k);
+    const int64_t iend = walk_end(k, i0);
+    // The lanes take whole blocks of 16 steps while the letters allow; the
+    // letter loops below take the rest from where they stop.
     int64_t i = i0;
-    if (flat) {
+    bool ended = false;
+    if (iend - i0 >= 16) {
+      const uint8_t* const a = seq1 + (kLeft ? (int64_t)x0 - i0 : (int64_t)x0 + i0);
+      const uint8_t* const c = seq2 + (kLeft ? (int64_t)y0 - k - i0 : (int64_t)y0 + k + i0);
+      GreedyLanesEnd e;
+      if (greedy_lanes(GreedyLanes{a, c, kLeft, iend - i0, s, b, xdrop}, &e)) {
+        if (e.best_at >= 0) {
+          const int64_t at = i0 + e.best_at;
+          b = e.best;
+          *px = (int32_t)(kLeft ? (int64_t)x0 - at : (int64_t)x0 + at + 1);
+          *py = (int32_t)(kLeft ? (int64_t)y0 - k - at : (int64_t)y0 + k + at + 1);
+          bd = k;
+          ib = at;
+        }
+        i = i0 + e.done;
+        s = e.s;
+        ended = e.ended;
+      }
+    }
+    if (ended) {
+      // i is the step that fell below the floor
+    } else if (flat) {
       for (; i < iend; ++i) {
         const int64_t x = kLeft ? (int64_t)x0 - i : (int64_t)x0 + i;
         const int64_t y = kLeft ? (int64_t)y0 - k - i : (int64_t)y0 + k + i;
@@ -354,9 +385,35 @@ void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, 
       }
     }
     if (i >= m) break;
-    k = k > 0 ? -k : 1 - k;
+    k = next_diagonal(k);
     if (k > delta) break;
     i0 = kLeft ? ib + 1 : ib;
+    // The next diagonals start at the same step from the same best: those
+    // whose walks provably change nothing are passed over together. A walk
+    // whose first step cannot reach -xdrop ends there, before any best; the
+    // others are scored on the lanes, up to the first that may matter.
+    if (!lanes) continue;
+    int32_t ks[16];
+    int64_t ss[16];
+    int n = 0;
+    int32_t open = k;  // the first diagonal neither passed over nor scored
+    for (; open <= delta; open = next_diagonal(open)) {
+      const int64_t e = entry(open);
+      if (e + top < -(int64_t)xdrop && walk_end(open, i0) > i0) continue;
+      if (n == 16 || walk_end(open, i0) - i0 < 16) break;
+      ks[n] = open;
+      ss[n++] = e;
+    }
+    if (n > 0) {
+      const int64_t at1 = kLeft ? (int64_t)x0 - i0 : (int64_t)x0 + i0;
+      const int64_t at2 = kLeft ? (int64_t)y0 - i0 : (int64_t)y0 + i0;
+      const int q = greedy_lanes_quiet(GreedyFan{seq1 + at1, seq2, at2, kLeft, ks, ss, n, b, xdrop});
+      if (q < n) open = ks[q];
+    } else if (open == k) {
+      continue;
+    }
+    k = open;
+    if (k > delta) break;
   }
   *best = (int32_t)b;
 }
