@@ -37,6 +37,10 @@ Subcommands
                      and 10 kb, 1 % and 10 % error) against Klebs_Kp1084:
                      kelp, minimap2, LAST; time, memory, reads aligned
                      (bench/reads.py)
+  drafts-big [--tools T,..] [--limit S] [--report]
+                     a draft of 10,000 contigs of 1-5 kb placed on the
+                     simulated 3 Gb genome: kelp -x genome and -x near with
+                     -B query, minimap2 -x asm20 (bench/drafts_big.py)
   all                prepare, run, sweep, ref, report (what make bench does)
 
 Peers run single-threaded except in `threads`; kelp runs with its default
@@ -1183,12 +1187,14 @@ def main():
     reads.add_arguments(sub.add_parser("reads"))
     import distant  # the same
     distant.add_arguments(sub.add_parser("distant"))
+    import drafts_big
+    drafts_big.add_arguments(sub.add_parser("drafts-big"))
     al = sub.add_parser("all")
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
     if a.cmd in ("run", "sweep", "ref", "stats", "threads", "cores", "drafts", "trust",
-                 "all", "scale", "reads", "distant"):
+                 "all", "scale", "reads", "distant", "drafts-big"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -1226,6 +1232,8 @@ def main():
         return reads.cmd_reads(a)
     elif a.cmd == "distant":
         return distant.cmd(a)
+    elif a.cmd == "drafts-big":
+        return drafts_big.cmd(a)
     elif a.cmd == "all":
         prepare()
         a.tools = a.sets = a.tag = None

@@ -8,6 +8,8 @@
 #                                        processor time / wall at each -P
 #   bash bench/run.sh reads [options]   FASTQ read sets against a genome
 #   bash bench/run.sh distant [options] candidates for -x distant (bench/distant.py)
+#   bash bench/run.sh drafts-big [options]  10,000 contigs placed on the 3 Gb
+#                                        genome (bench/drafts_big.py)
 #
 # KELP=path selects the kelp binary (default build/kelp, which make bench
 # builds first). Peers missing from PATH are installed with apt-get (root).

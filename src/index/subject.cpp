@@ -27,21 +27,26 @@ struct Range {
 };
 
 // Calls visit(key, start) for every indexed window of seed s in the chunks
-// of `r`, in position order, positions counted from r.origin.
+// of `r` that starts at [lo, hi), in position order, positions counted from
+// r.origin.
 template <class Visit>
 void for_each_window(const SeqData& sub, const Range& r, int s,
-                     const std::vector<uint64_t>& excluded, const Visit& visit) {
+                     const std::vector<uint64_t>& excluded, int64_t lo, int64_t hi,
+                     const Visit& visit) {
   const int32_t span = gp_seed_span[s];
   if (span <= 0) return;  // no key: the scanners mark no hit for such a seed
   for (int32_t j = r.first; j < r.end; ++j) {
+    const int64_t at = sub.chunkstart[j] - r.origin;
+    if (at >= hi) break;
+    if (at + sub.chunksize[j] <= lo) continue;
     const uint8_t* x = sub.data + sub.chunkstart[j];
     const SeedMask mask = SeedMaskOf(x);
-    const int32_t starts = sub.chunksize[j] - span + 1;
-    const uint32_t at = (uint32_t)(sub.chunkstart[j] - r.origin);
-    for (int32_t p = 0; p < starts; ++p) {
+    const int32_t from = (int32_t)std::max<int64_t>(0, lo - at);
+    const int32_t starts = (int32_t)std::min<int64_t>(sub.chunksize[j] - span + 1, hi - at);
+    for (int32_t p = from; p < starts; ++p) {
       uint32_t key;
       if (seed_key(s, x + p, &key) && !mask.any(p, span) && !key_excluded(excluded, key))
-        visit(key, at + (uint32_t)p);
+        visit(key, (uint32_t)(at + p));
     }
   }
 }
@@ -52,34 +57,60 @@ int32_t bucket_low_bits(int32_t weight) {
   return weight <= 14 ? weight : std::min(16, std::max(14, weight - 12));
 }
 
+// Runs work(k) for k = 0 .. n - 1, each on a thread of its own (0 on the caller's).
+template <class Work>
+void on_threads(int32_t n, const Work& work) {
+  std::vector<std::thread> threads;
+  try {
+    for (int32_t k = 1; k < n; ++k) threads.push_back(BudgetThread(work, k));
+  } catch (const std::system_error&) {
+    fail_thread();
+  }
+  work(0);
+  for (std::thread& t : threads) BudgetJoin(t);
+}
+
 // A two-level counting sort. Counting into one table of all 2^weight keys
 // costs a cache miss per window, twice; instead a streaming pass splits the
 // windows by the high bits of their keys, in position order, straight into
 // their final area of pos (the keys of a bucket are contiguous), and each
 // bucket is then sorted by its low bits with tables that stay in cache.
-void build_seed(const SeqData& sub, const Range& r, int s, SubjectSeedIndex* out) {
+// `parts` threads share each pass: the letters cut into parts of equal
+// length, part k writing each bucket after the windows of parts before it,
+// so that a bucket stays in position order; then the buckets shared out.
+void build_seed(const SeqData& sub, const Range& r, int64_t letters, int s, int32_t parts,
+                SubjectSeedIndex* out) {
   const int32_t weight = gp_seed_weight[s];
   const size_t N = (size_t)1 << weight;
   const int32_t lb = bucket_low_bits(weight);
   const size_t buckets = N >> lb;
   const size_t slice = (size_t)1 << lb;
   const uint32_t low_mask = (uint32_t)(slice - 1);
-  std::vector<uint32_t> begin, cursor, local;
-  std::vector<uint32_t> sorted;
+  std::vector<uint32_t> begin;
+  std::vector<std::vector<uint32_t>> count((size_t)parts);  // per part and bucket, then its cursors
   try {
     out->excluded = ExcludedKeyBits(s);
     begin.assign(buckets + 1, 0);
-    local.resize(slice);
+    for (std::vector<uint32_t>& c : count) c.assign(buckets, 0);
   } catch (const std::bad_alloc&) {
     fail_allocation("subject_excluded", "BuildSubjectIndex()");
   }
-  uint32_t* const bcount = begin.data() + 1;
-  for_each_window(sub, r, s, out->excluded,
-                  [bcount, lb](uint32_t key, uint32_t) { ++bcount[key >> lb]; });
+  auto part_lo = [&](int32_t k) { return letters * k / parts; };
+  on_threads(parts, [&](int32_t k) {
+    uint32_t* const c = count[(size_t)k].data();
+    for_each_window(sub, r, s, out->excluded, part_lo(k), part_lo(k + 1),
+                    [c, lb](uint32_t key, uint32_t) { ++c[key >> lb]; });
+  });
   uint32_t widest = 0;
   for (size_t b = 0; b < buckets; ++b) {
-    widest = std::max(widest, begin[b + 1]);
-    begin[b + 1] += begin[b];
+    uint32_t run = begin[b];
+    for (std::vector<uint32_t>& c : count) {
+      const uint32_t n = c[b];
+      c[b] = run;
+      run += n;
+    }
+    begin[b + 1] = run;
+    widest = std::max(widest, run - begin[b]);
   }
   const size_t total = begin[buckets];
   // Plain pages: the default weights split into 16 write streams, which
@@ -88,41 +119,52 @@ void build_seed(const SeqData& sub, const Range& r, int s, SubjectSeedIndex* out
       (total + 1) * sizeof(uint32_t), "subject_pos", "BuildSubjectIndex()"));
   uint16_t* key_low = static_cast<uint16_t*>(xmalloc(
       (total + 1) * sizeof(uint16_t), "subject_key", "BuildSubjectIndex()"));
-  try {
-    cursor.assign(begin.begin(), begin.end() - 1);
-    sorted.resize(widest);
-  } catch (const std::bad_alloc&) {
-    fail_allocation("subject_pos", "BuildSubjectIndex()");
-  }
-  uint32_t* const cur = cursor.data();
-  for_each_window(sub, r, s, out->excluded, [=](uint32_t key, uint32_t at) {
-    const uint32_t o = cur[key >> lb]++;
-    pos[o] = at;
-    key_low[o] = (uint16_t)(key & low_mask);
+  on_threads(parts, [&](int32_t k) {
+    uint32_t* const cur = count[(size_t)k].data();
+    for_each_window(sub, r, s, out->excluded, part_lo(k), part_lo(k + 1),
+                    [=](uint32_t key, uint32_t at) {
+                      const uint32_t o = cur[key >> lb]++;
+                      pos[o] = at;
+                      key_low[o] = (uint16_t)(key & low_mask);
+                    });
   });
   uint32_t* first = static_cast<uint32_t*>(
       xmalloc((N + 1) * sizeof(uint32_t), "subject_first", "BuildSubjectIndex()"));
-  uint32_t* const t = local.data();
-  for (size_t b = 0; b < buckets; ++b) {
-    const uint32_t from = begin[b], to = begin[b + 1];
-    std::fill(t, t + slice, 0u);
-    for (uint32_t o = from; o < to; ++o) ++t[key_low[o]];
-    // Counts become the bucket's offsets in first and cursors into sorted.
-    uint32_t run = 0;
-    uint32_t* const f = first + (b << lb);
-    for (size_t k = 0; k < slice; ++k) {
-      const uint32_t c = t[k];
-      f[k] = from + run;
-      t[k] = run;
-      run += c;
+  on_threads(std::min<int32_t>(parts, (int32_t)buckets), [&](int32_t k) {
+    std::vector<uint32_t> local, sorted;
+    try {
+      local.resize(slice);
+      sorted.resize(widest);
+    } catch (const std::bad_alloc&) {
+      fail_allocation("subject_pos", "BuildSubjectIndex()");
     }
-    for (uint32_t o = from; o < to; ++o) sorted[t[key_low[o]]++] = pos[o];
-    if (to > from) std::memcpy(pos + from, sorted.data(), (size_t)(to - from) * sizeof(uint32_t));
-  }
+    uint32_t* const t = local.data();
+    for (size_t b = (size_t)k; b < buckets; b += (size_t)parts) {
+      const uint32_t from = begin[b], to = begin[b + 1];
+      std::fill(t, t + slice, 0u);
+      for (uint32_t o = from; o < to; ++o) ++t[key_low[o]];
+      // Counts become the bucket's offsets in first and cursors into sorted.
+      uint32_t run = 0;
+      uint32_t* const f = first + (b << lb);
+      for (size_t x = 0; x < slice; ++x) {
+        const uint32_t c = t[x];
+        f[x] = from + run;
+        t[x] = run;
+        run += c;
+      }
+      for (uint32_t o = from; o < to; ++o) sorted[t[key_low[o]]++] = pos[o];
+      if (to > from) std::memcpy(pos + from, sorted.data(), (size_t)(to - from) * sizeof(uint32_t));
+    }
+  });
   first[N] = (uint32_t)total;
   std::free(key_low);
   out->first = first;
   out->pos = pos;
+}
+
+// Threads that build one seed's index: a part of a million letters at least.
+int32_t build_parts(int64_t letters) {
+  return (int32_t)std::clamp<int64_t>(letters >> 20, 1, std::max(1, gp_threads));
 }
 
 }  // namespace
@@ -152,20 +194,11 @@ SubjectIndex* BuildSubjectIndex(const SeqData& subject, int32_t first, int32_t e
   index->origin = first < end ? subject.chunkstart[first] : 0;
   index->total = letters_of(subject, first, end);
   const Range r{first, end, index->origin};
-  try {
-    // The seeds' arrays are independent: up to -P threads build them,
-    // seed s on thread s modulo their number.
-    const int32_t n = std::max(1, std::min(gp_seed_count, gp_threads));
-    auto build_share = [&](int32_t k) {
-      for (int32_t s = k; s < gp_seed_count; s += n) build_seed(subject, r, s, &index->seed[s]);
-    };
-    std::vector<std::thread> threads;
-    for (int32_t k = 1; k < n; ++k) threads.push_back(BudgetThread(build_share, k));
-    build_share(0);
-    for (std::thread& t : threads) BudgetJoin(t);
-  } catch (const std::system_error&) {
-    fail_thread();
-  }
+  // One seed after another, each on up to -P threads: the scratch of only
+  // one seed's build is held at a time.
+  const int32_t parts = build_parts(index->total);
+  for (int32_t s = 0; s < gp_seed_count; ++s)
+    build_seed(subject, r, index->total, s, parts, &index->seed[s]);
   for (int32_t s = 0; s < gp_seed_count; ++s) {
     const size_t N = (size_t)1 << gp_seed_weight[s];
     const SubjectSeedIndex& x = index->seed[s];
@@ -191,39 +224,45 @@ static int64_t chunk_windows(const SeqData& subject, int32_t j) {
   return IndexableLetters(x, subject.chunksize[j], SeedMaskOf(x));
 }
 
-static size_t bytes_of_windows(int64_t windows) {
-  size_t bytes = sizeof(SubjectIndex);
+static size_t bytes_of_windows(int64_t windows, int64_t letters) {
+  size_t bytes = sizeof(SubjectIndex), scratch = 0;
+  const size_t parts = (size_t)build_parts(letters);
   for (int32_t s = 0; s < gp_seed_count; ++s) {
     const int32_t weight = gp_seed_weight[s];
     const size_t N = (size_t)1 << weight;
-    const size_t buckets = N >> bucket_low_bits(weight);
-    // While built: positions and their low key bits, the key offsets, the
-    // bucket tables, the excluded-key bits, and the widest bucket's copy
-    // (taken as twice an even share).
-    bytes += (size_t)windows * (sizeof(uint32_t) + sizeof(uint16_t)) + (N + 1) * sizeof(uint32_t) +
-             3 * (buckets + 1) * sizeof(uint32_t) + N / 8 +
-             (2 * (size_t)windows / buckets + ((size_t)1 << 16)) * sizeof(uint32_t);
+    const int32_t lb = bucket_low_bits(weight);
+    const size_t buckets = N >> lb;
+    // Held: positions, key offsets, excluded-key bits.
+    bytes += (size_t)windows * sizeof(uint32_t) + (N + 1) * sizeof(uint32_t) + N / 8;
+    // While one seed is built: the positions' low key bits, the bucket
+    // counts of each part, and per thread a bucket's tables and a copy of
+    // the widest bucket (taken as twice an even share).
+    scratch = std::max(scratch, (size_t)windows * sizeof(uint16_t) +
+                                    (parts + 1) * (buckets + 1) * sizeof(uint32_t) +
+                                    parts * (((size_t)1 << lb) + 2 * (size_t)windows / buckets +
+                                             ((size_t)1 << 16)) * sizeof(uint32_t));
   }
-  return bytes;
+  return bytes + scratch;
 }
 
 size_t SubjectSliceBytes(const SeqData& subject, int32_t first, int32_t end) {
   int64_t windows = 0;
   for (int32_t j = first; j < end; ++j) windows += chunk_windows(subject, j);
-  return bytes_of_windows(windows);
+  return bytes_of_windows(windows, letters_of(subject, first, end));
 }
 
 std::vector<int32_t> SubjectSlices(const SeqData& subject, int64_t bytes) {
   std::vector<int32_t> cut{0};
   if (subject.nbchunks == 0) return cut;
   // Within the bytes even were every letter keyed: no need to count them.
-  if (bytes > 0 && bytes_of_windows(subject.size) <= (size_t)bytes) bytes = 0;
+  if (bytes > 0 && bytes_of_windows(subject.size, subject.size) <= (size_t)bytes) bytes = 0;
   int32_t first = 0;
   int64_t windows = 0;
   for (int32_t j = 0; j < subject.nbchunks; ++j) {
     const int64_t w = bytes > 0 ? chunk_windows(subject, j) : 0;
     // Chunk j joins the slice while the slice stays within both limits.
-    if (j > first && ((bytes > 0 && bytes_of_windows(windows + w) > (size_t)bytes) ||
+    if (j > first && ((bytes > 0 && bytes_of_windows(windows + w, letters_of(subject, first, j + 1)) >
+                                         (size_t)bytes) ||
                       !SubjectIndexFits(subject, first, j + 1))) {
       cut.push_back(j);
       first = j;

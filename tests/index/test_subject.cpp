@@ -1,6 +1,7 @@
 // Index of the subject side: every window inside a chunk under its key,
 // excluded words and unindexable letters left out, memory within the
 // bound of a key index of the same letters.
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -128,6 +129,30 @@ TEST_F(SubjectIndexTest, SlicesAreTheLongestRunsWithinTheBytes) {
       EXPECT_GE(SubjectSliceBytes(sub.data, first, end), index->bytes) << first << "-" << end;
       FreeSubjectIndex(index);
     }
+}
+
+// Built on several threads, the letters cut into parts that end inside
+// chunks, the index is the one of a single thread.
+TEST_F(SubjectIndexTest, TheSameIndexOnOneThreadAndOnMany) {
+  std::string c0 = random_dna(1500000, 31);
+  c0.replace(700000, 5000, std::string(5000, 'N'));
+  const Subject sub({c0, random_dna(700000, 32), random_dna(20, 33), random_dna(1100000, 34)});
+  const int32_t threads = gp_threads;
+  gp_threads = 1;
+  SubjectIndex* one = BuildSubjectIndex(sub.data);
+  gp_threads = 5;
+  SubjectIndex* many = BuildSubjectIndex(sub.data, 0, 4);
+  gp_threads = threads;
+  for (int s = 0; s < gp_seed_count; ++s) {
+    const size_t N = (size_t)1 << gp_seed_weight[s];
+    const SubjectSeedIndex &a = one->seed[s], &b = many->seed[s];
+    ASSERT_EQ(a.first[N], b.first[N]);
+    EXPECT_TRUE(std::equal(a.first, a.first + N + 1, b.first)) << "seed " << s;
+    EXPECT_TRUE(std::equal(a.pos, a.pos + a.first[N], b.pos)) << "seed " << s;
+  }
+  EXPECT_EQ(one->bytes, many->bytes);
+  FreeSubjectIndex(one);
+  FreeSubjectIndex(many);
 }
 
 }  // namespace
