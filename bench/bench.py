@@ -1122,6 +1122,24 @@ def mem_total():
         return "memory unknown"
 
 
+def write_section(begin, end, heading, text):
+    """Puts `text` (lines from `begin` to `end`, the markers included) in
+    bench/RESULTS.md in place of the lines between the markers, or at the
+    end under `heading`."""
+    res = os.path.join(BENCH, "RESULTS.md")
+    with open(res) as f:
+        doc = f.read()
+    if begin in doc and end in doc:
+        a = doc.index(begin)
+        b = doc.index(end) + len(end)
+        doc = doc[:a] + "\n".join(text) + doc[b:]
+    else:
+        doc = doc.rstrip("\n") + "\n\n## " + heading + "\n\n" + "\n".join(text) + "\n"
+    with open(res + ".tmp", "w") as f:
+        f.write(doc)
+    os.replace(res + ".tmp", res)
+
+
 def freeze_kelp():
     """Run a private copy of the binary: a rebuild during the bench (other
     people work in the same tree) must not change kelp between two sets."""

@@ -179,19 +179,8 @@ def report():
     text += ["", "Commands: " + "; ".join("`%s`" % " ".join(os.path.basename(a) if i == 0 else a
                                                             for i, a in enumerate(r["argv"]))
                                           for r in rows), "", END]
-    res = os.path.join(bench.BENCH, "RESULTS.md")
-    with open(res) as f:
-        doc = f.read()
-    if BEGIN in doc and END in doc:
-        a = doc.index(BEGIN)
-        b = doc.index(END) + len(END)
-        doc = doc[:a] + "\n".join(text) + doc[b:]
-    else:
-        doc = doc.rstrip("\n") + "\n\n## A draft against a 3 Gb genome (`bash bench/run.sh " \
-            "drafts-big`)\n\n" + "\n".join(text) + "\n"
-    with open(res + ".tmp", "w") as f:
-        f.write(doc)
-    os.replace(res + ".tmp", res)
+    bench.write_section(BEGIN, END, "A draft against a 3 Gb genome (`bash bench/run.sh drafts-big`)",
+                        text)
 
 
 def cmd(a):

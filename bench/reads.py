@@ -177,19 +177,7 @@ def report():
             min(loads), max(loads)))
         text.append("")
     text.append(END)
-    res = os.path.join(bench.BENCH, "RESULTS.md")
-    with open(res) as f:
-        doc = f.read()
-    if BEGIN in doc and END in doc:
-        a = doc.index(BEGIN)
-        b = doc.index(END) + len(END)
-        doc = doc[:a] + "\n".join(text) + doc[b:]
-    else:
-        doc = doc.rstrip("\n") + "\n\n## Read sets in FASTQ (`bash bench/run.sh reads`)\n\n" + \
-            "\n".join(text) + "\n"
-    with open(res + ".tmp", "w") as f:
-        f.write(doc)
-    os.replace(res + ".tmp", res)
+    bench.write_section(BEGIN, END, "Read sets in FASTQ (`bash bench/run.sh reads`)", text)
 
 
 def cmd_reads(a):
