@@ -13,16 +13,18 @@ the probability that some seed of the set hits somewhere in the n columns.
 Estimated by simulation with a fixed seed: every set is measured on the
 same simulated alignments, so comparisons between sets carry little noise.
 
-Design: for each key size (22, 24, 26, 28 bits), random spaced patterns are
-drawn (a few '@', first and last positions '#'); the set is built greedily,
-each step adding the candidate that raises the set's sensitivity most at
-the design point (300 columns, 30 % substitutions, 8 % indels: short
-distant homology, where heavy seeds lose most). Then, for each grid point
-of -m and -i, the smallest number of the set's first seeds whose
-sensitivity at 300 and 1000 columns is at least the default pair's (less
-2 %, about the simulation's noise) is stored; where 8 seeds do not reach
-it, 0 (-p auto then takes all 8 and says that they fall short): more
-seeds would add an index of the query per seed and strand.
+Design: for each key size (22 to 32 bits, by 2), random spaced patterns are
+drawn (a few '@', first and last positions '#'); the set of 16 is built
+greedily, each step adding the candidate that raises the set's
+sensitivity most over the design points (300 columns at 30 %/8 %, 20 %/4 %
+and 15 %/2 % substitutions/indels: the first is where heavy seeds lose
+most, the others where the heaviest can reach the default pair at all).
+Then, for each grid point of -m and -i, the smallest number of the set's
+first seeds whose sensitivity at 300 and 1000 columns is at least the
+default pair's (less 2 %, about the simulation's noise) is stored, with
+the sensitivities of those seeds; where 16 seeds do not reach it, 0 and
+the sensitivities of all 16. -p auto weighs the sets that reach by their
+modelled processor time (src/index/autoseeds.cpp).
 Shorter alignments are mostly below the score threshold of a search space
 large enough for -p auto to leave the default seeds.
 With --palindromes every candidate reads the same from both ends: the two
@@ -30,19 +32,24 @@ strands of a query chunk then share one key index (the reverse strand reads
 it through the mirrored keys), half the index memory and build time of
 -p auto.
 
-Usage: seed_design.py [--samples N] [--candidates N] [--palindromes] > autoseeds_sets.h
+Usage: seed_design.py [--samples N] [--candidates N] [--palindromes] [--jobs N] > autoseeds_sets.h
        seed_design.py --report  (sensitivity table of the stored sets)
 Only the standard library; random.Random(seed) is stable across versions
 for the calls made here.
 """
 import argparse
+import multiprocessing
 import random
 import sys
 
 TS = 0.5          # transitions share of substitutions
 DEFAULT = ["###-#@-##@##", "###--#-#--#-###"]
-BITS = [22, 24, 26, 28]
-MAX_SEEDS = 8
+BITS = [22, 24, 26, 28, 30, 32]
+MAX_SEEDS = 16
+# Design points (substitutions, indels) at 300 columns: short distant
+# homology, where light seeds lose most, and nearer pairs, where only they
+# let heavy seeds reach the default pair at all.
+DESIGN = [(0.30, 0.08), (0.20, 0.04), (0.15, 0.02)]
 GRID_M = [5, 10, 15, 20, 25, 30, 35, 40, 45, 50]
 GRID_I = [0, 4, 8, 12, 16]
 LENGTHS = [300, 1000]
@@ -140,7 +147,9 @@ def random_palindrome(rng, bits):
 
 
 def design(rng, bits, samples, candidates, palindromes=False):
-    alns = simulate(random.Random(1000 + bits), samples, 300, 0.30, 0.08)
+    alns = []
+    for k, (sub, indel) in enumerate(DESIGN):
+        alns += simulate(random.Random(1000 + bits + 97 * k), samples // len(DESIGN), 300, sub, indel)
     pool = set()
     if bits == 24 and not palindromes:
         pool.update(HAND)
@@ -164,28 +173,38 @@ def sensitivity(patterns, alns, n):
     return bin(v).count("1") / len(alns)
 
 
-def counts_table(sets, samples):
-    table = {}
-    for mi, m in enumerate(GRID_M):
-        for ii, i in enumerate(GRID_I):
-            alns = simulate(random.Random(7 * mi + 100 * ii), samples, max(LENGTHS),
-                            m / 100.0, i / 100.0)
-            ref = {n: sensitivity(DEFAULT, alns, n) for n in LENGTHS}
-            for b, patterns in sets.items():
-                vecs = {n: [hit_vector(p, alns, n) for p in patterns] for n in LENGTHS}
-                need = 0  # not reached by the whole set
-                cov = {n: 0 for n in LENGTHS}
-                for k in range(1, MAX_SEEDS + 1):
-                    ok = True
-                    for n in LENGTHS:
-                        cov[n] |= vecs[n][k - 1]
-                        if bin(cov[n]).count("1") / samples < ref[n] - TOLERANCE:
-                            ok = False
-                    if ok:
-                        need = k
-                        break
-                table[(b, mi, ii)] = need
-    return table
+def grid_point(task):
+    """The seeds each set needs at one grid point, and the sensitivity at
+    every length of the prefix taken (the whole set when none reaches) and
+    of the default pair."""
+    sets, samples, mi, ii = task
+    m, i = GRID_M[mi], GRID_I[ii]
+    alns = simulate(random.Random(7 * mi + 100 * ii), samples, max(LENGTHS), m / 100.0, i / 100.0)
+    ref = {n: sensitivity(DEFAULT, alns, n) for n in LENGTHS}
+    out = {"default": [ref[n] for n in LENGTHS]}
+    for b, patterns in sets.items():
+        vecs = {n: [hit_vector(p, alns, n) for p in patterns] for n in LENGTHS}
+        need = 0  # not reached by the whole set
+        cov = {n: 0 for n in LENGTHS}
+        for k in range(1, MAX_SEEDS + 1):
+            ok = True
+            for n in LENGTHS:
+                cov[n] |= vecs[n][k - 1]
+                if bin(cov[n]).count("1") / samples < ref[n] - TOLERANCE:
+                    ok = False
+            if ok:
+                need = k
+                break
+        out[b] = (need, [bin(cov[n]).count("1") / samples for n in LENGTHS])
+    return (mi, ii), out
+
+
+def counts_table(sets, samples, jobs):
+    tasks = [(sets, samples, mi, ii) for mi in range(len(GRID_M)) for ii in range(len(GRID_I))]
+    if jobs > 1:
+        with multiprocessing.Pool(jobs) as pool:
+            return dict(pool.map(grid_point, tasks))
+    return dict(map(grid_point, tasks))
 
 
 def emit(sets, table, args):
@@ -194,16 +213,21 @@ def emit(sets, table, args):
              " --palindromes" if args.palindromes else ""))
     print("// Heavy seed sets of -p auto, seeds in greedy design order, and for each")
     print("// grid point of -m and -i the number of first seeds whose sensitivity")
-    print("// matches the default pair's (0: the whole set does not).")
+    print("// matches the default pair's at every length (0: the whole set does not),")
+    print("// with the modelled sensitivities of those seeds and of the default pair.")
     print("#pragma once")
     print("#include <cstdint>\n")
     print("// Share of substitutions that are transitions, in the model.")
     print("constexpr double kAutoTransitionShare = %g;" % TS)
+    print("// A set reaches the default pair when it falls short by at most this.")
+    print("constexpr double kAutoSensitivityTolerance = %g;" % TOLERANCE)
     print("constexpr int32_t kAutoSetCount = %d;" % len(BITS))
     print("constexpr int32_t kAutoSetSeeds = %d;" % MAX_SEEDS)
     print("constexpr int32_t kAutoSetBits[kAutoSetCount] = {%s};" % ", ".join(map(str, BITS)))
     print("constexpr int32_t kAutoGridM[%d] = {%s};" % (len(GRID_M), ", ".join(map(str, GRID_M))))
     print("constexpr int32_t kAutoGridI[%d] = {%s};" % (len(GRID_I), ", ".join(map(str, GRID_I))))
+    print("// Alignment lengths (columns) of the model.")
+    print("constexpr int32_t kAutoLengths[%d] = {%s};" % (len(LENGTHS), ", ".join(map(str, LENGTHS))))
     print("inline const char* const kAutoSets[kAutoSetCount][kAutoSetSeeds] = {")
     for b in BITS:
         print("    {" + ",\n     ".join('"%s"' % p for p in sets[b]) + "},")
@@ -213,8 +237,27 @@ def emit(sets, table, args):
     for b in BITS:
         rows = []
         for mi in range(len(GRID_M)):
-            rows.append("{" + ", ".join(str(table[(b, mi, ii)]) for ii in range(len(GRID_I))) + "}")
+            rows.append("{" + ", ".join(str(table[(mi, ii)][b][0]) for ii in range(len(GRID_I))) + "}")
         print("    {" + ", ".join(rows) + "},")
+    print("};")
+
+    def sens(v):
+        return "{" + ", ".join("%.3f" % x for x in v) + "}"
+
+    print("// [m][i][length]")
+    print("constexpr double kAutoDefaultSensitivity[%d][%d][%d] = {"
+          % (len(GRID_M), len(GRID_I), len(LENGTHS)))
+    for mi in range(len(GRID_M)):
+        print("    {" + ", ".join(sens(table[(mi, ii)]["default"]) for ii in range(len(GRID_I))) + "},")
+    print("};")
+    print("// [set][m][i][length], of the seeds kAutoSetNeed takes (all when 0)")
+    print("constexpr double kAutoSetSensitivity[kAutoSetCount][%d][%d][%d] = {"
+          % (len(GRID_M), len(GRID_I), len(LENGTHS)))
+    for b in BITS:
+        print("    {")
+        for mi in range(len(GRID_M)):
+            print("        {" + ", ".join(sens(table[(mi, ii)][b][1]) for ii in range(len(GRID_I))) + "},")
+        print("    },")
     print("};")
 
 
@@ -263,6 +306,7 @@ def main():
     ap.add_argument("--seed", default="20",
                     help="of the candidates' generator: N for one generator over the key sizes "
                     "in turn, or BITS:N,... for one per key size (the others 20)")
+    ap.add_argument("--jobs", type=int, default=1, help="processes for the grid (same output)")
     ap.add_argument("--palindromes", action="store_true",
                     help="candidates that read the same from both ends")
     args = ap.parse_args()
@@ -276,13 +320,20 @@ def main():
     sets = {}
     if args.sets:
         sets = {b: p[:MAX_SEEDS] for b, p in read_sets(args.sets).items()}
-    for b in BITS:
+    todo = [b for b in BITS if b not in sets]
+    if per_size and args.jobs > 1:
+        # One generator per key size: the sizes are independent.
+        tasks = [(random.Random(1000 * seeds.get(b, 20) + b), b, args.samples, args.candidates,
+                  args.palindromes) for b in todo]
+        with multiprocessing.Pool(args.jobs) as pool:
+            sets.update(zip(todo, pool.starmap(design, tasks)))
+    for b in todo:
         if b not in sets:
             if per_size:
                 rng = random.Random(1000 * seeds.get(b, 20) + b)
             sets[b] = design(rng, b, args.samples, args.candidates, args.palindromes)
             print("designed %d bits" % b, file=sys.stderr)
-    table = counts_table(sets, args.samples // 2)
+    table = counts_table(sets, args.samples // 2, args.jobs)
     emit(sets, table, args)
 
 

@@ -512,8 +512,9 @@ static int64_t search_letters(const SeqData& s) {
 // -p auto takes its seeds here; without it, a run of the default seeds far
 // above the bound is told once what -p auto would save.
 static void fit_seeds() {
+  // No memory limit on the key index yet: every stored set may be taken.
   const AutoSeedChoice choice = ChooseAutoSeeds(search_letters(gv_seq[0]), search_letters(gv_seq[1]),
-                                                gp_mutations, gp_indels);
+                                                gp_mutations, gp_indels, 0);
   if (gp_seeds_auto) {
     gv_auto_seeds = choice;
     if (choice.heavy) {

@@ -134,17 +134,37 @@ void PrintParameters() {
                  "  seeds = auto: search space counted = %ld x %ld letters (A, C, G, T of every "
                  "chunk that a seed can key)\n",
                  (long)c.query_letters, (long)c.subject_letters);
-    if (!c.heavy)
+    if (c.space <= kAutoSpaceBound)
       std::fprintf(stderr, "  seeds = auto: search space %.2g letter pairs, at most %.2g: the default seeds\n",
+                   c.space, kAutoSpaceBound);
+    else if (!c.heavy)
+      std::fprintf(stderr,
+                   "  seeds = auto: search space %.2g letter pairs, above %.2g: the default seeds, "
+                   "no stored set's index fitting the memory limit\n",
                    c.space, kAutoSpaceBound);
     else
       std::fprintf(stderr,
-                   "  seeds = auto: search space %.2g letter pairs, above %.2g: %ld seeds of %ld bits "
-                   "%s the default seeds at %ld%% mutations and %ld%% indels, "
-                   "%.2g chance hits per strand instead of %.2g\n",
-                   c.space, kAutoSpaceBound, (long)c.count, (long)c.bits,
-                   c.reaches ? "for the sensitivity of" : "(all of the set), less sensitive than",
-                   (long)gp_mutations, (long)gp_indels, c.chance, c.chance_default);
+                   "  seeds = auto: search space %.2g letter pairs, above %.2g: set %ld, %ld seeds of "
+                   "%ld bits, %s at %ld%% mutations and %ld%% indels\n",
+                   c.space, kAutoSpaceBound, (long)c.set + 1, (long)c.count, (long)c.bits,
+                   c.reaches ? "the least modelled processor time of the sets as sensitive as the default seeds"
+                             : "the most sensitive set, none being as sensitive as the default seeds",
+                   (long)gp_mutations, (long)gp_indels);
+    if (c.heavy) {
+      std::fprintf(stderr, "  seeds = auto: modelled sensitivity");
+      for (int32_t k = 0; k < kAutoLengthCount; ++k)
+        std::fprintf(stderr, "%s%.3f", k ? ", " : " ", c.sensitivity[k]);
+      std::fprintf(stderr, " at");
+      for (int32_t k = 0; k < kAutoLengthCount; ++k)
+        std::fprintf(stderr, "%s%ld", k ? ", " : " ", (long)AutoModelLength(k));
+      std::fprintf(stderr, " columns (default seeds");
+      for (int32_t k = 0; k < kAutoLengthCount; ++k)
+        std::fprintf(stderr, "%s%.3f", k ? ", " : " ", c.sensitivity_default[k]);
+      std::fprintf(stderr,
+                   "), %.2g chance hits per strand (default seeds %.2g), "
+                   "%.3g s of processor time per strand (default seeds %.3g s)\n",
+                   c.chance, c.chance_default, c.cost, c.cost_default);
+    }
   }
   std::fprintf(stderr,
                " original substitution costs (match,mismatch,transition,other) = %ld,%ld,%ld,%ld\n",

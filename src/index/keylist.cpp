@@ -557,13 +557,13 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
   return removed;
 }
 
-static_assert(KELP_MAX_SEED_WEIGHT - 22 <= 8, "a shift must fit KeyLow");
-
 int32_t KeyListShift(int s, int32_t L) {
   // Dense up to 2^22 keys (16 MiB of offsets); above, about one group per
-  // two letters, so that a lookup walks one or two occurrences.
+  // two letters, so that a lookup walks one or two occurrences, and never
+  // more low bits than KeyLow holds (seeds past 30 bits on short stretches).
   const int32_t weight = gp_seed_weight[s];
-  const int32_t groups = std::max<int32_t>(22, std::bit_width((uint32_t)std::max<int32_t>(L, 1)) - 1);
+  const int32_t groups = std::max<int32_t>(
+      {22, (int32_t)std::bit_width((uint32_t)std::max<int32_t>(L, 1)) - 1, weight - 8});
   return weight > groups ? weight - groups : 0;
 }
 

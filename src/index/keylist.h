@@ -34,8 +34,8 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
 // in `low`. The occurrences of one key are consecutive in its group, in
 // increasing order, and are exactly those CreateKeyList stores. Shift 0:
 // the seed is light enough for CreateKeyList itself.
-// The low `shift` bits of a stored key: groups never number fewer than
-// 2^22 and -p keeps weights within 28 bits, so a shift fits a byte.
+// The low `shift` bits of a stored key: KeyListShift keeps a shift within
+// 8 bits.
 using KeyLow = uint8_t;
 int32_t KeyListShift(int s, int32_t L);
 void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first,

@@ -74,11 +74,9 @@ std::string ParsePatternOption(const char* option, const char* value) {
   }
   PrepareSeeds();
 
-  // The index of a seed holds 2^weight keys in three arrays of 32-bit
-  // integers per strand: 28 bits already need 3 GiB per strand, so heavier
-  // seeds are refused here rather than failing (or thrashing) mid-run. A
-  // seed without care position would match everywhere and index nothing
-  // useful, so it is refused too.
+  // Keys are 32-bit words, so heavier seeds are refused here rather than
+  // failing mid-run. A seed without care position would match everywhere
+  // and index nothing useful, so it is refused too.
   for (int32_t i = 0; i < gp_seed_count; ++i) {
     if (gp_seed_span[i] == 0) return " pattern " + quoted(value) + " has an empty seed";
     if (gp_seed_weight[i] == 0)

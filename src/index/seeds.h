@@ -6,8 +6,8 @@
 #include "seq/fasta.h"
 #include "seq/tandem.h"
 
-// Heaviest seed accepted by -p, in bits: the index holds 2^weight keys.
-constexpr int32_t KELP_MAX_SEED_WEIGHT = 28;
+// Heaviest seed accepted by -p, in bits: keys are 32-bit words.
+constexpr int32_t KELP_MAX_SEED_WEIGHT = 32;
 
 // The two default patterns, set at start-up (already normal and sorted).
 void SetDefaultSeeds();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Limits a user can reach: a chunk past 2147483647 letters, seeds whose
-# index would not fit in memory, a file name longer than its buffer. Each is
+# Limits a user can reach: a chunk past 2147483647 letters, seeds too
+# heavy to key, a file name longer than its buffer. Each is
 # refused with a message before memory runs out, never with a crash.
 source "$(dirname "$0")/data/hostile_lib.sh"
 : >none.txt
@@ -20,15 +20,21 @@ else
   expect "chunk of 2147483648 letters" 1 none.txt exp.err
 fi
 
-# A seed of weight 32 (sixteen '#') cannot be keyed; one of weight 30 would
-# need an index of several gigabytes. Both end with a message and status 1.
-for p in '################' '###############'; do
+# Keys are 32-bit words: a seed of weight 34 (seventeen '#') cannot be
+# keyed and ends with a message and status 1. Seeds of 30 and 32 bits are
+# keyed with more groups on a short chunk (their key's low bits in a byte)
+# and run within a small index.
+for p in '#################' '################' '###############'; do
   run -p "$p" small.fa
   problems=()
-  [ $rc -eq 1 ] || problems+=("exit status $rc")
-  [ -s out ] && problems+=("results written")
-  grep -q -e '^\* Error' -e '^\*\* ERROR' -e '^\* Allocation Error' err ||
-    problems+=("no message: $(head -c 200 err)")
+  if [ ${#p} = 17 ]; then
+    [ $rc -eq 1 ] || problems+=("exit status $rc")
+    [ -s out ] && problems+=("results written")
+    grep -q -e '^\* Error' -e '^\*\* ERROR' -e '^\* Allocation Error' err ||
+      problems+=("no message: $(head -c 200 err)")
+  else
+    [ $rc -eq 0 ] || problems+=("exit status $rc: $(head -c 200 err)")
+  fi
   grep -qi sanitizer err && problems+=("sanitizer report")
   verdict "seed of weight $((2 * ${#p}))" "${problems[@]}"
 done

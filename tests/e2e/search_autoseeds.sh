@@ -65,12 +65,13 @@ EOF
 # The copy found at its place (the two-letter repeat biases the composition,
 # so the scores are the adjusted matrix's).
 hit=$'^1\t2000\t24002001\t24004000\t2000\t2000\tf\t'
-advice='* Warning : "search space of 5.8e+14 letter pairs: -p auto would cut the chance seed hits from 4.4e+09 to 5.5e+08 per strand (8 times fewer)" '
+# The figure -p auto would reach depends on the set the measured costs pick.
+advice='^\* Warning : "search space of 5\.8e\+14 letter pairs: -p auto would cut the chance seed hits from 4\.4e\+09 to [0-9.]*e\+0[0-9] per strand \([0-9]* times fewer\)" $'
 
 begin_case "far above the bound, default seeds: the advice said once"
 kelp_run -r 0 -d 3 big.fa
 expect_status 0
-[ "$(grep -c -F -x -e "$advice" .lib/err)" = 1 ] || _lib_problems+=("the advice is not said exactly once")
+[ "$(grep -c -E -e "$advice" .lib/err)" = 1 ] || _lib_problems+=("the advice is not said exactly once")
 [ "$(grep -c 'Warning' .lib/err)" = 3 ] || _lib_problems+=("other warnings than the advice, -S 0 and the matrix")
 tail -n 1 .lib/out | grep -q -e "$hit" || _lib_problems+=("the copy is not found")
 end_case
@@ -86,10 +87,29 @@ kelp_run -r 0 -d 3 -p auto big.fa
 expect_status 0
 grep -q -F 'p auto' .lib/err && _lib_problems+=("advice given to a -p auto run")
 tail -n 1 .lib/out | grep -q -e "$hit" || _lib_problems+=("the copy is not found")
-grep -q -x '  seeds = auto: search space 5.8e+14 letter pairs, above 7e+13: [0-9] seeds of 2[2-8] bits for the sensitivity of the default seeds at 25% mutations and 8% indels, [0-9.e+]* chance hits per strand instead of 4.4e+09' .lib/err ||
-  _lib_problems+=("no summary line for the heavy seeds")
 grep -q 'seed\[0\]: pattern = "###-#@-##@##"' .lib/err && _lib_problems+=("the default seeds were kept")
-grep 'seed\[[0-9]\]: pattern' .lib/err | grep -v -q 'weight = 2[2-8] bits' && _lib_problems+=("a seed lighter than 22 bits")
+# Which set, how many seeds of how many bits, why; its modelled sensitivity
+# at each length, chance hits and processor time beside the default pair's.
+line=$(grep -E -x '  seeds = auto: search space 5\.8e\+14 letter pairs, above 7e\+13: set [1-6], [0-9]+ seeds of (2[2-9]|3[0-2]) bits, the least modelled processor time of the sets as sensitive as the default seeds at 25% mutations and 8% indels' .lib/err) ||
+  _lib_problems+=("no summary line for the heavy seeds")
+model=$(grep -E -x '  seeds = auto: modelled sensitivity [01]\.[0-9]{3}, [01]\.[0-9]{3} at 300, 1000 columns \(default seeds [01]\.[0-9]{3}, [01]\.[0-9]{3}\), [0-9.]+e\+[0-9]+ chance hits per strand \(default seeds 4\.4e\+09\), [0-9.e+]+ s of processor time per strand \(default seeds [0-9.e+]+ s\)' .lib/err) ||
+  _lib_problems+=("no model line for the heavy seeds")
+count=$(sed -n 's/.*: set [0-9], \([0-9]*\) seeds of .*/\1/p' <<<"$line")
+bits=$(sed -n 's/.* seeds of \([0-9]*\) bits.*/\1/p' <<<"$line")
+[ "$(grep -c 'seed\[[0-9]*\]: pattern' .lib/err)" = "$count" ] || _lib_problems+=("not $count seeds taken")
+grep 'seed\[[0-9]*\]: pattern' .lib/err | grep -v -q "weight = $bits bits" && _lib_problems+=("a seed not of $bits bits")
+# As sensitive as the default pair at each length, within the model's 0.02;
+# the chance hits those of the seeds taken.
+python3 - "$model" "$count" "$bits" <<'EOF' || _lib_problems+=("the model line does not add up")
+import re, sys
+line, count, bits = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+n = [float(x) for x in re.findall(r"[0-9.]+(?:e\+[0-9]+)?", line.split("sensitivity", 1)[1])]
+mine, lengths, default, chance = n[0:2], n[2:4], n[4:6], n[6]
+assert lengths == [300, 1000]
+assert all(m >= d - 0.02 - 1e-9 for m, d in zip(mine, default)), line
+space = 24004000.0 * 24004000.0
+assert "%.2g" % (space * count * 2.0 ** -bits) == "%.2g" % chance, line
+EOF
 end_case
 
 begin_case "N is not search space: the same file with N instead is below the bound"

@@ -157,21 +157,47 @@ with open("autoq.fa", "w") as f:
 with open("autos.fa", "w") as f:
     f.write(">s\n" + filler + core + "\n")
 EOF
-begin_case "-p auto above the bound: the shards take the one run's seeds and gather it"
-mkdir -p auto
-printf 'kelp: %s\nform: 3\noptions: "-p auto"\nthreads: 1\nlarge_pair:\n  query: %s\n  subject: %s\n  shards: 2\n' \
-  "$KELP" "$PWD/autoq.fa" "$PWD/autos.fa" >auto/config.yaml
-smk auto --configfile config.yaml
-expect_status 0
-"$KELP" -d 3 -p auto -O 2147483647 autoq.fa autos.fa </dev/null >single 2>single.err
-grep -q 'seeds = auto: .* above 7e+13' single.err || _lib_problems+=("the pair is not above the bound")
-[ "$(grep -vc '^#' single)" -ge 4 ] || _lib_problems+=("the copies are not found")
-cmp -s auto/results/large/autoq_vs_autos.light.tsv single || _lib_problems+=("gathered differs")
-for e in auto/results/large/shards/*.err; do
-  grep -e 'seed\[' -e 'seeds = auto' "$e" | cmp -s - <(grep -e 'seed\[' -e 'seeds = auto' single.err) ||
-    _lib_problems+=("$e: other seeds than the one run's")
-done
-end_case
+# sharded_auto DIR OPTIONS QUERY SUBJECT: two shards of a pair above the
+# bound gather the one run (every alignment kept), each with its seeds.
+sharded_auto() {
+  local dir=$1 options=$2 q=$3 s=$4
+  begin_case "$options above the bound: the shards take the one run's seeds and gather it"
+  mkdir -p "$dir"
+  printf 'kelp: %s\nform: 3\noptions: "%s"\nthreads: 1\nlarge_pair:\n  query: %s\n  subject: %s\n  shards: 2\n' \
+    "$KELP" "$options" "$PWD/$q" "$PWD/$s" >"$dir/config.yaml"
+  smk "$dir" --configfile config.yaml
+  expect_status 0
+  # shellcheck disable=SC2086
+  "$KELP" -d 3 $options -O 2147483647 "$q" "$s" </dev/null >single 2>single.err
+  grep -q 'seeds = auto: .* above 7e+13' single.err || _lib_problems+=("the pair is not above the bound")
+  [ "$(grep -vc '^#' single)" -ge 4 ] || _lib_problems+=("the copies are not found")
+  cmp -s "$dir/results/large/${q%.fa}_vs_${s%.fa}.light.tsv" single || _lib_problems+=("gathered differs")
+  for e in "$dir"/results/large/shards/*.err; do
+    grep -e 'seed\[' -e 'seeds = auto' "$e" | cmp -s - <(grep -e 'seed\[' -e 'seeds = auto' single.err) ||
+      _lib_problems+=("$e: other seeds than the one run's")
+  done
+  end_case
+}
+sharded_auto auto "-p auto" autoq.fa autos.fa
+
+# -x genome (-g -R -l -p auto -O 2147483647) the same way. Its tandem
+# masker would take a two-letter repeat out of the search space, so the
+# filler is random A and C: not a repeat, yet its words hold two bases only
+# and key nothing.
+python3 - <<'EOF'
+import random
+r = random.Random(6)
+core = "".join(r.choices("ACGT", k=12000))
+filler = "".join(r.choices("AC", k=12000000))
+filler = "\n".join(filler[i:i + 1000] for i in range(0, len(filler), 1000)) + "\n"
+with open("genq.fa", "w") as f:
+    f.write(">large\n" + core[:3000] + "\n" + filler)
+    for k in range(3):
+        f.write(">small%d\n%s\n" % (k, core[3000 * (k + 1):3000 * (k + 2)]))
+with open("gens.fa", "w") as f:
+    f.write(">s\n" + filler + core + "\n")
+EOF
+sharded_auto genome "-x genome" genq.fa gens.fa
 
 begin_case "another kelp binary reruns the shards; the same one reruns nothing"
 cp "$KELP" kelp_copy

@@ -4,16 +4,61 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "index/autoseeds.h"
+#include "index/autoseeds_costs.h"
 #include "index/autoseeds_sets.h"
 #include "index_fixture.h"
 #include "../case_name.h"
 
 namespace {
 
-double chance(int32_t set, int32_t count, double space) {
-  return space * count * std::ldexp(1.0, -kAutoSetBits[set]);
+// The rule alone, over candidates written out: which one it takes.
+struct PickCase {
+  const char* name;
+  std::vector<AutoCandidate> sets;
+  int32_t want;
+};
+
+AutoCandidate reach(int32_t count, double cost) { return {count, true, true, cost, 0.0}; }
+AutoCandidate shortof(int32_t count, double cost, double shortfall) {
+  return {count, false, true, cost, shortfall};
+}
+AutoCandidate too_big(AutoCandidate c) {
+  c.fits = false;
+  return c;
+}
+
+class AutoPick : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(AutoPick, TakesTheCheapestThatReaches) {
+  const PickCase& c = GetParam();
+  EXPECT_EQ(PickAutoCandidate(c.sets.data(), (int32_t)c.sets.size()), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, AutoPick,
+    ::testing::Values(
+        PickCase{"least_cost_of_those_that_reach", {reach(5, 9), reach(3, 4), reach(2, 6)}, 1},
+        // A cheaper set that falls short never wins over one that reaches.
+        PickCase{"short_sets_ignored_while_one_reaches", {shortof(16, 1, 0.03), reach(8, 7)}, 1},
+        PickCase{"tie_goes_to_fewer_seeds", {reach(6, 5), reach(4, 5), reach(5, 5)}, 1},
+        PickCase{"tie_of_seeds_too_goes_to_the_earlier", {reach(4, 5), reach(4, 5)}, 0},
+        PickCase{"none_reaches_least_short", {shortof(16, 1, 0.2), shortof(16, 9, 0.05)}, 1},
+        PickCase{"none_reaches_tie_to_least_cost",
+                 {shortof(16, 3, 0.05), shortof(16, 2, 0.05), shortof(16, 4, 0.05)}, 1},
+        // The cheapest reaching set whose index does not fit gives way.
+        PickCase{"index_must_fit", {too_big(reach(2, 1)), reach(6, 8), reach(9, 12)}, 1},
+        PickCase{"reaching_sets_too_big_then_least_short",
+                 {too_big(reach(2, 1)), shortof(16, 5, 0.1), shortof(16, 6, 0.04)}, 2},
+        PickCase{"nothing_fits", {too_big(reach(2, 1)), too_big(shortof(16, 1, 0.1))}, -1}),
+    [](const auto& info) { return CaseName(info.index, info.param.name); });
+
+// Modelled processor seconds per strand, written out from the measured costs.
+double cost_of(double query, double subject, int32_t count, int32_t bits, bool grouped) {
+  const double key = grouped ? kAutoKeyCostGroupedNs : kAutoKeyCostDenseNs;
+  return 1e-9 * (subject * count * key + query * subject * count * std::ldexp(1.0, -bits) * kAutoHitCostNs);
 }
 
 struct SpaceCase {
@@ -21,48 +66,56 @@ struct SpaceCase {
   int32_t mutations, indels;
 };
 
+int32_t grid(const int32_t* g, int32_t n, int32_t rate) {
+  int32_t k = 0;
+  while (k + 1 < n && g[k] < rate) ++k;
+  return k;
+}
+
 class AutoSeeds : public ::testing::TestWithParam<SpaceCase> {};
 
-// Up to the bound the default pair; above it the lightest set whose chance
-// hits per letter stay at the default pair's rate on a pair at the bound,
-// with as many seeds as the sensitivity table asks for at the run's rates.
+// Up to the bound the default pair; above it, of the stored sets whose
+// first seeds reach the default pair's sensitivity at the run's rates, the
+// one of least modelled time, with its seed count; when none reaches, the
+// whole set that falls least short.
 TEST_P(AutoSeeds, ChoiceFollowsTheSearchSpace) {
   const SpaceCase& c = GetParam();
-  const AutoSeedChoice a = ChooseAutoSeeds(c.query, c.subject, c.mutations, c.indels);
-  const double space = (double)c.query * (double)c.subject;
+  const AutoSeedChoice a = ChooseAutoSeeds(c.query, c.subject, c.mutations, c.indels, 0);
+  const double q = (double)c.query, s = (double)c.subject, space = q * s;
   EXPECT_DOUBLE_EQ(a.space, space);
   EXPECT_DOUBLE_EQ(a.chance_default, space * 2 / 262144.0);
+  EXPECT_NEAR(a.cost_default, cost_of(q, s, 2, 18, false), 1e-9 * a.cost_default);
   if (space <= kAutoSpaceBound) {
     EXPECT_FALSE(a.heavy);
     EXPECT_EQ(AutoSeedPatterns(a), "");
     return;
   }
   ASSERT_TRUE(a.heavy);
+  const int32_t mi = grid(kAutoGridM, (int32_t)std::size(kAutoGridM), c.mutations);
+  const int32_t ii = grid(kAutoGridI, (int32_t)std::size(kAutoGridI), c.indels);
   EXPECT_EQ(a.bits, kAutoSetBits[a.set]);
-  EXPECT_DOUBLE_EQ(a.chance, chance(a.set, a.count, space));
+  EXPECT_DOUBLE_EQ(a.chance, space * a.count * std::ldexp(1.0, -a.bits));
   EXPECT_LT(a.chance, a.chance_default);
-  const double budget =
-      std::sqrt(kAutoSpaceBound) / 262144.0 * ((double)c.query + (double)c.subject);
-  int32_t mi = 0, ii = 0;
-  while (mi + 1 < (int32_t)std::size(kAutoGridM) && kAutoGridM[mi] < c.mutations) ++mi;
-  while (ii + 1 < (int32_t)std::size(kAutoGridI) && kAutoGridI[ii] < c.indels) ++ii;
-  auto count_of = [&](int32_t s) {
-    return kAutoSetNeed[s][mi][ii] > 0 ? (int32_t)kAutoSetNeed[s][mi][ii] : kAutoSetSeeds;
-  };
-  EXPECT_EQ(a.count, count_of(a.set));
-  EXPECT_EQ(a.reaches, kAutoSetNeed[a.set][mi][ii] > 0);
-  if (a.chance <= budget) {
-    for (int32_t s = 0; s < a.set; ++s)
-      EXPECT_GT(chance(s, count_of(s), space), budget) << "set " << s;
+  bool any = false;
+  for (int32_t k = 0; k < kAutoSetCount; ++k) any |= kAutoSetNeed[k][mi][ii] > 0;
+  EXPECT_EQ(a.reaches, any);
+  if (a.reaches) {
+    EXPECT_EQ(a.count, kAutoSetNeed[a.set][mi][ii]);
+    for (int32_t l = 0; l < kAutoLengthCount; ++l)
+      EXPECT_GE(a.sensitivity[l], a.sensitivity_default[l] - kAutoSensitivityTolerance);
+    for (int32_t k = 0; k < kAutoSetCount; ++k) {
+      const int32_t need = kAutoSetNeed[k][mi][ii];
+      if (need == 0) continue;
+      const bool grouped = kAutoSetBits[k] > std::max(22.0, std::floor(std::log2(q)));
+      EXPECT_GE(cost_of(q, s, need, kAutoSetBits[k], grouped) * (1 + 1e-12), a.cost) << "set " << k;
+    }
   } else {
-    for (int32_t s = 0; s < kAutoSetCount; ++s)
-      EXPECT_GE(chance(s, count_of(s), space), a.chance) << "set " << s;
+    EXPECT_EQ(a.count, kAutoSetSeeds);
   }
-  // The patterns as -p takes them: the heavier seeds, in set order.
-  const std::string p = AutoSeedPatterns(a);
+  // The patterns as -p takes them: the set's first seeds, in set order.
   std::string want;
   for (int32_t k = 0; k < a.count; ++k) want += std::string(k ? "," : "") + kAutoSets[a.set][k];
-  EXPECT_EQ(p, want);
+  EXPECT_EQ(AutoSeedPatterns(a), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,8 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpaceCase{5750000, 5400000, 25, 8},    // two bacteria: default
                       SpaceCase{8388608, 8388608, 25, 8},    // exactly the bound
                       SpaceCase{8388608, 8388609, 25, 8},    // just above
-                      SpaceCase{40000000, 40000000, 25, 8},  // 40 Mb pair
+                      SpaceCase{20000000, 20000000, 25, 8},  // the scale pairs
+                      SpaceCase{40000000, 40000000, 25, 8},
                       SpaceCase{80000000, 80000000, 25, 8},
+                      SpaceCase{40000000, 40000000, 20, 4},  // -x near's rates
+                      SpaceCase{150000000, 3000000000, 20, 4},
                       SpaceCase{80000000, 80000000, 10, 0},  // near genomes need fewer seeds
                       SpaceCase{1000000, 3000000000, 30, 8},  // a contig against a genome
                       SpaceCase{3000000000, 3000000000, 99, 100}),  // rates past the grid
@@ -82,6 +138,40 @@ INSTANTIATE_TEST_SUITE_P(
                     c.mutations, c.indels);
       return CaseName(info.index, t);
     });
+
+// Heavier pairs pay less per letter: at near genomes' rates the rule leaves
+// the lightest set as the pair grows, and at rates no set reaches it still
+// takes a whole set.
+TEST(AutoSeedChoice, HeavierSetsAsThePairGrows) {
+  const AutoSeedChoice small = ChooseAutoSeeds(9000000, 9000000, 20, 4, 0);
+  const AutoSeedChoice large = ChooseAutoSeeds(150000000, 3000000000, 20, 4, 0);
+  ASSERT_TRUE(small.heavy && large.heavy);
+  EXPECT_LE(small.bits, large.bits);
+  EXPECT_LT(large.chance / large.space, small.chance / small.space);
+  const AutoSeedChoice none = ChooseAutoSeeds(3000000000, 3000000000, 99, 100, 0);
+  EXPECT_FALSE(none.reaches);
+  EXPECT_EQ(none.count, kAutoSetSeeds);
+}
+
+// A memory limit leaves out the sets whose index would pass it, and with
+// none fitting the default pair stands.
+TEST(AutoSeedChoice, IndexWithinTheMemoryLimit) {
+  const int64_t q = 40000000, s = 40000000;
+  const AutoSeedChoice free_choice = ChooseAutoSeeds(q, s, 25, 8, 0);
+  ASSERT_TRUE(free_choice.heavy);
+  const int64_t bytes = AutoIndexBytes(q, free_choice.bits, free_choice.count);
+  // Occurrence ends and low bits for every letter, offsets for the groups.
+  EXPECT_GE(bytes, (int64_t)free_choice.count * 4 * q);
+  const AutoSeedChoice limited = ChooseAutoSeeds(q, s, 25, 8, bytes - 1);
+  if (limited.heavy) {
+    EXPECT_LE(AutoIndexBytes(q, limited.bits, limited.count), bytes - 1);
+  }
+  EXPECT_NE(limited.set * 100 + limited.count, free_choice.set * 100 + free_choice.count);
+  const AutoSeedChoice none = ChooseAutoSeeds(q, s, 25, 8, 1000);
+  EXPECT_FALSE(none.heavy);
+  EXPECT_FALSE(none.fits);
+  EXPECT_EQ(AutoSeedPatterns(none), "");
+}
 
 // The stored sets are what the option promises: spaced seeds of their key
 // size, each within the weight -p accepts, each reading the same from both

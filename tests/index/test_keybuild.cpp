@@ -1,6 +1,7 @@
 // Key index builds of both forms against a plain model: every start's key
 // read letter by letter, low-complexity words and trimming written out as
 // the index defines them, occurrences kept in a map.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -120,11 +121,13 @@ class KeyBuildTest : public SeedTableTest {
 };
 
 // Seeds of every exclusion regime, of both forms (22 bits and below dense,
-// 24 and 28 grouped on a short stretch), at trims that remove nothing, the
-// repeated unit's keys, or every key seen twice.
+// 24 to 32 grouped on a short stretch, 32 with more groups so that its
+// low bits fit a byte), at trims that remove nothing, the repeated unit's
+// keys, or every key seen twice.
 TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
   const char* patterns =
-      "##@#,######-@,###-#@-##@##,###-####-##-##,###-#@-##@##-###,#####--###-##-####";
+      "##@#,######-@,###-#@-##@##,###-####-##-##,###-#@-##@##-###,#####--###-##-####,"
+      "########-########";
   const std::vector<uint8_t> x = codes(planted_letters(3000, 21));
   const int32_t L = (int32_t)x.size();
   for (double trim : {0.0, 0.001, 1.0, 1e9}) {
@@ -140,7 +143,7 @@ TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
     uint64_t removed_all = 7;
     for (int32_t s = 0; s < gp_seed_count; ++s) {
       SCOPED_TRACE(std::string(gp_motif[s]) + " trim " + std::to_string(trim));
-      EXPECT_EQ(idx[s].shift, gp_seed_weight[s] > 22 ? gp_seed_weight[s] - 22 : 0);
+      EXPECT_EQ(idx[s].shift, gp_seed_weight[s] > 22 ? std::min(gp_seed_weight[s] - 22, 8) : 0);
       EXPECT_EQ(idx[s].low == nullptr, idx[s].shift == 0);
       // Group bits exactly where at least two groups are left per occurrence.
       const size_t groups = (size_t)1 << (gp_seed_weight[s] - idx[s].shift);

@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                     " pattern \"#,-\" has a seed without \"#\" or \"@\" symbol: \"-\""},
         RefusedCase{"-p", "##,", " pattern \"##,\" has an empty seed"},
         RefusedCase{"-p", "#,,#", " pattern \"#,,#\" has an empty seed"},
-        // 29 bits would need an index of 2^29 keys.
-        RefusedCase{"-p", "#,##############@",
-                    " pattern \"#,##############@\" has a seed of weight 29 bits: "
-                    "\"##############@\", at most 28 bits are allowed"}),
+        // Keys are 32-bit words.
+        RefusedCase{"-p", "#,################@",
+                    " pattern \"#,################@\" has a seed of weight 33 bits: "
+                    "\"################@\", at most 32 bits are allowed"}),
     [](const auto& info) {
       const RefusedCase& c = info.param;
       return CaseName(info.index, std::string(c.option) + "_" + (c.argument ? c.argument : "missing"));
