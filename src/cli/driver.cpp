@@ -509,12 +509,18 @@ static int64_t search_letters(const SeqData& s) {
   return IndexableLetters(s.data, s.size, SeedMaskOf(s.data));
 }
 
+// A stored set of -p auto within the memory plan.
+static bool auto_set_fits(int32_t bits, int32_t count) {
+  int32_t weight[KELP_MAX_SEEDS];
+  std::fill_n(weight, count, bits);
+  return PlanSeedsFit(weight, count);
+}
+
 // -p auto takes its seeds here; without it, a run of the default seeds far
 // above the bound is told once what -p auto would save.
 static void fit_seeds() {
-  // No memory limit on the key index yet: every stored set may be taken.
   const AutoSeedChoice choice = ChooseAutoSeeds(search_letters(gv_seq[0]), search_letters(gv_seq[1]),
-                                                gp_mutations, gp_indels, 0);
+                                                gp_mutations, gp_indels, auto_set_fits);
   if (gp_seeds_auto) {
     gv_auto_seeds = choice;
     if (choice.heavy) {

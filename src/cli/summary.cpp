@@ -140,7 +140,7 @@ void PrintParameters() {
     else if (!c.heavy)
       std::fprintf(stderr,
                    "  seeds = auto: search space %.2g letter pairs, above %.2g: the default seeds, "
-                   "no stored set's index fitting the memory limit\n",
+                   "no stored set's index fitting the memory plan\n",
                    c.space, kAutoSpaceBound);
     else
       std::fprintf(stderr,

@@ -23,7 +23,8 @@ int32_t grid_index(const int32_t (&grid)[N], int32_t rate) {
 }
 
 // Key bits the query's index has offsets for, as the index build chooses
-// them (KeyListShift); fewer than `bits` when keys are grouped.
+// them (KeyListShift); fewer than `bits` when keys are grouped, which
+// makes a key read cost what it costs in that form.
 int32_t index_groups(int64_t query_letters, int32_t bits) {
   const int32_t width = (int32_t)std::bit_width((uint64_t)std::max<int64_t>(query_letters, 1)) - 1;
   return std::min(bits, std::max({22, width, bits - 8}));
@@ -70,16 +71,8 @@ double AutoTransitionShare() { return kAutoTransitionShare; }
 
 int32_t AutoModelLength(int32_t k) { return kAutoLengths[k]; }
 
-int64_t AutoIndexBytes(int64_t query_letters, int32_t bits, int32_t count) {
-  // An occurrence per letter: its end (4 bytes) and, when keys are grouped,
-  // its key's low bits (1 byte); 4-byte offsets.
-  const int32_t groups = index_groups(query_letters, bits);
-  const int64_t per_letter = groups < bits ? 5 : 4;
-  return (int64_t)count * (per_letter * query_letters + 4 * ((int64_t)1 << groups));
-}
-
 AutoSeedChoice ChooseAutoSeeds(int64_t query_letters, int64_t subject_letters, int32_t mutations,
-                               int32_t indels, int64_t index_limit) {
+                               int32_t indels, AutoSetFits fits) {
   AutoSeedChoice c;
   c.query_letters = query_letters;
   c.subject_letters = subject_letters;
@@ -97,7 +90,7 @@ AutoSeedChoice ChooseAutoSeeds(int64_t query_letters, int64_t subject_letters, i
     AutoCandidate& k = sets[s];
     k.reaches = kAutoSetNeed[s][mi][ii] > 0;
     k.count = k.reaches ? kAutoSetNeed[s][mi][ii] : kAutoSetSeeds;
-    k.fits = index_limit <= 0 || AutoIndexBytes(query_letters, kAutoSetBits[s], k.count) <= index_limit;
+    k.fits = !fits || fits(kAutoSetBits[s], k.count);
     double chance;
     k.cost = model_cost(c, k.count, kAutoSetBits[s], &chance);
     k.shortfall = shortfall(kAutoSetSensitivity[s][mi][ii], c.sensitivity_default);

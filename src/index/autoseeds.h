@@ -21,7 +21,7 @@ struct AutoSeedChoice {
   int32_t set = -1;           // heavy set taken (kAutoSets)
   int32_t count = 0;          // its first seeds taken
   bool reaches = true;        // false: no set that fits is as sensitive as the default pair
-  bool fits = true;           // false: no set's index fits the memory limit (default pair)
+  bool fits = true;           // false: no set's index fits the memory plan (default pair)
   int32_t bits = 0;           // their key size
   double chance_default = 0;  // chance hits of the default pair, per strand
   double chance = 0;          // chance hits of the chosen seeds, per strand
@@ -39,9 +39,9 @@ double AutoTransitionShare();
 // The alignment length of the model's k-th sensitivity.
 int32_t AutoModelLength(int32_t k);
 
-// Bytes of the query's key index for the first `count` seeds of `bits`
-// bits (the two strands share it).
-int64_t AutoIndexBytes(int64_t query_letters, int32_t bits, int32_t count);
+// Whether the memory plan holds the query's key index for `count` seeds
+// of `bits` bits.
+using AutoSetFits = bool (*)(int32_t bits, int32_t count);
 
 // A stored set as the rule weighs it, with the seeds it would take.
 struct AutoCandidate {
@@ -58,10 +58,9 @@ int32_t PickAutoCandidate(const AutoCandidate* candidates, int32_t n);
 
 // Chance hits per strand: space x sum of 2^-weight over the seeds, a '#'
 // meeting its letter by chance with probability 1/4, a '@' with 1/2.
-// `index_limit`: the most bytes the query's key index may take, 0 for no
-// limit.
+// `fits` null: every set fits.
 AutoSeedChoice ChooseAutoSeeds(int64_t query_letters, int64_t subject_letters, int32_t mutations,
-                               int32_t indels, int64_t index_limit);
+                               int32_t indels, AutoSetFits fits);
 // The chosen seeds as a -p argument (empty for the default pair).
 std::string AutoSeedPatterns(const AutoSeedChoice& choice);
 // True while the seed table is the default pair.

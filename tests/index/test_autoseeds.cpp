@@ -80,7 +80,7 @@ class AutoSeeds : public ::testing::TestWithParam<SpaceCase> {};
 // whole set that falls least short.
 TEST_P(AutoSeeds, ChoiceFollowsTheSearchSpace) {
   const SpaceCase& c = GetParam();
-  const AutoSeedChoice a = ChooseAutoSeeds(c.query, c.subject, c.mutations, c.indels, 0);
+  const AutoSeedChoice a = ChooseAutoSeeds(c.query, c.subject, c.mutations, c.indels, nullptr);
   const double q = (double)c.query, s = (double)c.subject, space = q * s;
   EXPECT_DOUBLE_EQ(a.space, space);
   EXPECT_DOUBLE_EQ(a.chance_default, space * 2 / 262144.0);
@@ -143,31 +143,34 @@ INSTANTIATE_TEST_SUITE_P(
 // the lightest set as the pair grows, and at rates no set reaches it still
 // takes a whole set.
 TEST(AutoSeedChoice, HeavierSetsAsThePairGrows) {
-  const AutoSeedChoice small = ChooseAutoSeeds(9000000, 9000000, 20, 4, 0);
-  const AutoSeedChoice large = ChooseAutoSeeds(150000000, 3000000000, 20, 4, 0);
+  const AutoSeedChoice small = ChooseAutoSeeds(9000000, 9000000, 20, 4, nullptr);
+  const AutoSeedChoice large = ChooseAutoSeeds(150000000, 3000000000, 20, 4, nullptr);
   ASSERT_TRUE(small.heavy && large.heavy);
   EXPECT_LE(small.bits, large.bits);
   EXPECT_LT(large.chance / large.space, small.chance / small.space);
-  const AutoSeedChoice none = ChooseAutoSeeds(3000000000, 3000000000, 99, 100, 0);
+  const AutoSeedChoice none = ChooseAutoSeeds(3000000000, 3000000000, 99, 100, nullptr);
   EXPECT_FALSE(none.reaches);
   EXPECT_EQ(none.count, kAutoSetSeeds);
 }
 
-// A memory limit leaves out the sets whose index would pass it, and with
-// none fitting the default pair stands.
-TEST(AutoSeedChoice, IndexWithinTheMemoryLimit) {
+// The set refused by `refuse_one`, and a plan that holds nothing.
+int32_t refused_bits = 0, refused_count = 0;
+bool refuse_one(int32_t bits, int32_t count) { return bits != refused_bits || count != refused_count; }
+bool refuse_all(int32_t, int32_t) { return false; }
+
+// The memory plan leaves out the sets whose index it cannot hold, and with
+// none held the default pair stands.
+TEST(AutoSeedChoice, IndexWithinTheMemoryPlan) {
   const int64_t q = 40000000, s = 40000000;
-  const AutoSeedChoice free_choice = ChooseAutoSeeds(q, s, 25, 8, 0);
-  ASSERT_TRUE(free_choice.heavy);
-  const int64_t bytes = AutoIndexBytes(q, free_choice.bits, free_choice.count);
-  // Occurrence ends and low bits for every letter, offsets for the groups.
-  EXPECT_GE(bytes, (int64_t)free_choice.count * 4 * q);
-  const AutoSeedChoice limited = ChooseAutoSeeds(q, s, 25, 8, bytes - 1);
-  if (limited.heavy) {
-    EXPECT_LE(AutoIndexBytes(q, limited.bits, limited.count), bytes - 1);
-  }
-  EXPECT_NE(limited.set * 100 + limited.count, free_choice.set * 100 + free_choice.count);
-  const AutoSeedChoice none = ChooseAutoSeeds(q, s, 25, 8, 1000);
+  const AutoSeedChoice free_choice = ChooseAutoSeeds(q, s, 25, 8, nullptr);
+  ASSERT_TRUE(free_choice.heavy && free_choice.reaches);
+  refused_bits = free_choice.bits;
+  refused_count = free_choice.count;
+  const AutoSeedChoice limited = ChooseAutoSeeds(q, s, 25, 8, refuse_one);
+  ASSERT_TRUE(limited.heavy);
+  EXPECT_NE(limited.set, free_choice.set);
+  EXPECT_GE(limited.cost, free_choice.cost);
+  const AutoSeedChoice none = ChooseAutoSeeds(q, s, 25, 8, refuse_all);
   EXPECT_FALSE(none.heavy);
   EXPECT_FALSE(none.fits);
   EXPECT_EQ(AutoSeedPatterns(none), "");
