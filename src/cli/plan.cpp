@@ -38,6 +38,10 @@ constexpr int64_t kPerRange = 32 * kMiB, kPerRangeLetter = 64;
 // Chained on the scanner's own thread, the chains wait less.
 constexpr int64_t kPerRangeInline = 8 * kMiB, kPerRangeInlineLetter = 16;
 constexpr int64_t kCompactPerRange = 16 * kMiB;  // a range's compact diagonal store, at most
+// A chunk searched by its hits: its keys and occurrences, and two buffers
+// of the hits of a window (8 bytes each; a repeat fills them to the cap).
+constexpr int64_t kStreamBuffers = 64 * kMiB;
+constexpr int64_t kStreamHitsPerLetter = 64;
 constexpr int64_t kArenaReserve = 64 * kMiB;  // address space of one allocator arena
 constexpr int64_t kMapped = 16 * kMiB;        // mapped beyond what is resident: libraries, guard pages  // address space of one allocator arena
 constexpr int32_t kArenasUnderLimit = 4;      // arenas allowed when address space counts
@@ -202,6 +206,12 @@ void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
                                          : std::min(kPerRange, kPerRangeLetter * L));
     // The build's partition is gone before the tables are made.
     diag += std::max(build, at_once * ranges * one);
+    if (p->subject_index && PlanStreamCandidate(L, N2)) {
+      int64_t hits = 0;
+      for (int32_t s = 0; s < gp_seed_count; ++s)
+        hits += L * std::max<int64_t>(kStreamHitsPerLetter, N2 >> std::min(gp_seed_weight[s], 62));
+      keys += at_once * (16 * gp_seed_count * L + std::min(kStreamBuffers, 16 * hits));
+    }
   }
   p->key_index = keys;
   p->diagonals = diag;

@@ -88,10 +88,11 @@ end_case
 begin_case "a shard that fails stops the workflow with kelp's message"
 setup fail 2
 # The test's own stand-in for one shard only: kelp itself, given a bad -X
-# while the file fail.once exists (the binary stays the same for the rerun).
+# while the file fail.once exists (the binary stays the same for the rerun);
+# its plan, which gives the job its memory, is left alone.
 cat >kelp_failing <<EOF
 #!/usr/bin/env bash
-case " \$* " in *" 4-5 "*) [ -e "$PWD/fail.once" ] && exec "$KELP" -X 500 "\$@" ;; esac
+case " \$* " in *" --plan "*) ;; *" 4-5 "*) [ -e "$PWD/fail.once" ] && exec "$KELP" -X 500 "\$@" ;; esac
 exec "$KELP" "\$@"
 EOF
 chmod +x kelp_failing
@@ -377,7 +378,7 @@ else
 #!/usr/bin/env python3
 import resource, subprocess, sys
 done = subprocess.run(["$KELP"] + sys.argv[1:])
-if "-S" in sys.argv:
+if "-S" in sys.argv and "--plan" not in sys.argv:
     with open("$PWD/peaks", "a") as f:
         f.write("%s %d\\n" % (sys.argv[sys.argv.index("-S") + 1],
                               resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))

@@ -1,9 +1,9 @@
 """Helpers of the kelp workflow: genome lists, kelp's options, the shard
 plan of a large query, the memory a run needs, the gather of shards and the
 summary table of many pairs. Standard library only."""
-import functools
 import gzip
 import hashlib
+import json
 import lzma
 import os
 import re
@@ -189,23 +189,6 @@ def shard_options(words):
     return words, None
 
 
-DEFAULT_SEEDS = "###-#@-##@##,###--#-#--#-###"
-# -p auto: the default seeds up to this many letter pairs; above, at most
-# eight seeds of at most 28 bits.
-AUTO_SPACE_BOUND = 2 ** 46
-AUTO_HEAVIEST = [28] * 8
-
-
-def seed_weights(words):
-    """Weights in bits of the seeds in force: '#' counts 2, '@' 1; None for
-    -p auto, whose seeds depend on the sizes of the two files."""
-    patterns = str(option_value(words, ("-p", "--pattern", "--seeds"), DEFAULT_SEEDS))
-    if patterns == "auto":
-        return None
-    return [sum(2 if c == "#" else 1 if c == "@" else 0 for c in p)
-            for p in patterns.split(",") if p]
-
-
 def kelp_usage(kelp):
     """kelp's usage screen (on standard error), or ConfigError."""
     try:
@@ -356,11 +339,6 @@ def chunk_sizes(path):
     return sizes
 
 
-@functools.lru_cache(maxsize=None)
-def cached_chunk_sizes(path):
-    return tuple(chunk_sizes(path))
-
-
 def split_shards(sizes, count):
     """Consecutive chunk ranges (1-based, inclusive) of about equal letters:
     a range ends at the chunk boundary nearest to its share of the total."""
@@ -408,111 +386,42 @@ def read_plan(path):
     return [dict(zip(keys, (int(v) for v in line.split("\t")))) for line in lines[1:]]
 
 
-# Hits a window of the hit stream aims at; a dense stretch of the subject
-# fills one with up to about five times as many before the window shrinks
-# (measured on close genomes).
-STREAM_WINDOW_HITS = 1 << 19
+def has_plan_option(usage):
+    return re.search(r"^\s*--plan\b", usage, re.M) is not None
 
 
-def hit_path():
-    """The search path kelp is forced onto by its test switch, or None."""
-    path = os.environ.get("KELP_HIT_PATH", "")
-    return path if path in ("scan", "stream") else None
+# One --plan run per job and inputs: Snakemake asks for a job's resources
+# more than once.
+_plans = {}
 
 
-def stream_candidate(length, second_letters, path):
-    return path == "stream" or 4 * length <= second_letters
-
-
-def subject_index_built(chunks, second_letters, path, weights=()):
-    """Whether kelp builds the seed index of the whole second file for a
-    run over these first-file chunks (the rule of its driver)."""
-    if path == "scan" or second_letters >= 2 ** 32 or any(w > 24 for w in weights):
-        return False
-    if path == "stream":
-        return True
-    short = [n for n in chunks if stream_candidate(n, second_letters, path)]
-    return (len(short) >= 2 and len(short) * second_letters >= 1 << 20
-            and 2 * sum(short) >= sum(chunks))
-
-
-def chunk_searches(chunks, second_letters, threads, index_built, path):
-    """Query chunks kelp searches at the same time with `-P threads`: one per
-    four threads, or per two when nearly all letters are in short chunks
-    searched by their hits; None for threads means a kelp without -P."""
-    if not threads or threads == 1:
-        return 1
-    short = sum(n for n in chunks if stream_candidate(n, second_letters, path))
-    per_pair = 2 if index_built and 10 * short >= 9 * sum(chunks) else 4
-    return min(max(threads // per_pair, 1), max(len(chunks), 1))
-
-
-def scan_ranges(searches, strands, threads, second_largest, path):
-    """Ranges kelp scans a subject chunk of `second_largest` letters in at
-    once, per strand searched: with threads to spare beside the scanners,
-    about one per spare thread, at most four, each of a million letters or
-    more."""
-    scanners = searches * strands
-    if not threads or threads <= scanners or path == "stream":
-        return 1
-    return max(1, min(4, -(-threads // scanners), second_largest // 2 ** 20))
-
-
-def memory_mb(chunks, first_letters, second_letters, weights, strands=2, threads=None,
-              path=None, second_largest=0):
-    """Memory of one kelp run over the first-file `chunks` (their letters),
-    in MiB.
-    Per chunk searched at a time (the longest ones) and strand: the key
-    index of that chunk of L letters, per seed 3 x 4 * 2^weight bytes of key tables plus
-    4 * (L + 1) of positions and as much for the compressed list, doubled
-    for the scanner's diagonal tables and the alignments found.
-    When kelp indexes the second file (many short query chunks), also that
-    index (per seed 4 bytes per letter and 4 * 2^weight of offsets) and, per
-    chunk and strand, the hit stream: its key groups and query occurrences
-    and two hit buffers of 8 bytes a hit, each up to 8 windows of hits.
-    When a long subject chunk is scanned in R ranges at once, per strand
-    R - 1 more diagonal tables (two of 4 bytes a slot, the slots the next
-    power of two above L), a scratch buffer of 16 MiB and the chains a
-    range holds until its turn to commit (32 bytes per letter of the range
-    or of the query chunk, the shorter).
-    Then the letters, once for each file and once more for the reverse
-    complement of the first, and 64 MiB.
-    Measured with -P 4: the 5.7 Mb genome of a 5.3 Mb chromosome against
-    the other 5.4 Mb one 562 MiB, scanned in two ranges (this gives 751);
-    that one cut into 16 pieces of 337 kb against the first 128 MiB scanned,
-    492 MiB all searched by their hits (this gives 180 and 582)."""
-    chunks = list(chunks) or [0]
-    if weights is None:
-        weights = (seed_weights([]) if first_letters * second_letters <= AUTO_SPACE_BOUND
-                   else AUTO_HEAVIEST)
-    index_built = subject_index_built(chunks, second_letters, path, weights)
-    searches = chunk_searches(chunks, second_letters, threads, index_built, path)
-    ranges = scan_ranges(searches, strands, threads, second_largest, path)
-
-    def keys(w, n):
-        # A heavy seed's keys are grouped by their high bits: 2^22 groups,
-        # or about one per two letters of a longer chunk, and each
-        # occurrence keeps its low bits (4 bytes more).
-        groups = max(22, n.bit_length() - 1)
-        if w <= groups:
-            return 3 * 4 * 2 ** w + 2 * 4 * (n + 1)
-        return 3 * 4 * 2 ** groups + 3 * 4 * (n + 1)
-
-    def context(n):
-        c = 2 * sum(keys(w, n) for w in weights)
-        if index_built:
-            c += sum(40 * min(n, 2 ** w) + 12 * n for w in weights)
-            c += 2 * 8 * 8 * STREAM_WINDOW_HITS
-        if ranges > 1:
-            slots = 1 << (n + 16389 + 200).bit_length()
-            c += (ranges - 1) * (2 * 4 * slots + 4 * 2 ** 22 + 32 * min(n, second_largest // ranges))
-        return c
-
-    total = strands * sum(context(n) for n in sorted(chunks, reverse=True)[:searches])
-    if index_built:
-        total += sum(4 * (2 ** w + 1) + 2 ** w // 8 + 4 * second_letters for w in weights)
-    total += 2 * first_letters + second_letters + 64 * 2 ** 20
-    return int(total / 2 ** 20) + 1
+def plan_mb(kelp, words, query, subject, selection=None, memory=None):
+    """The memory (MiB) one kelp run declares: the peak its own plan expects
+    (`kelp --plan`), for these options, -P and the chunks `selection`
+    ("A-B") of the query. -P and --memory are given, so the plan is that of
+    the job's machine, not of the one snakemake runs on; without a memory
+    setting the budget is taken as ample (1T), so that nothing is given up."""
+    args = [kelp, "--plan"] + list(words) + ["--memory", memory or "1T"]
+    if selection:
+        args += ["-S", selection]
+    args += [query, subject]
+    key = tuple(args)
+    if key not in _plans:
+        try:
+            done = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, timeout=3600)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            raise ConfigError("kelp --plan failed: %s" % e)
+        if done.returncode != 0:
+            raise ConfigError("kelp --plan failed (%s): %s" % (
+                " ".join(shlex.quote(a) for a in args),
+                done.stderr.decode("utf-8", "replace").strip()[-400:]))
+        plan = json.loads(done.stdout)
+        if not plan["fits"]:
+            raise ConfigError("%s and %s: the run needs at least %d MiB, more than the memory "
+                              "setting (%s)" % (query, subject, plan["smallest_mib"], memory))
+        _plans[key] = int(plan["peak_mib"])
+    return _plans[key]
 
 
 def strands_searched(words):
