@@ -1207,12 +1207,17 @@ def main():
     distant.add_arguments(sub.add_parser("distant"))
     import drafts_big
     drafts_big.add_arguments(sub.add_parser("drafts-big"))
+    import memory
+    memory.add_arguments(sub.add_parser("memory"))
+    import mammal
+    mammal.add_arguments(sub.add_parser("mammal"))
     al = sub.add_parser("all")
     al.add_argument("--reps", type=int, default=3)
     al.add_argument("--slow-reps", type=int, default=1)
     a = ap.parse_args()
     if a.cmd in ("run", "sweep", "ref", "stats", "threads", "cores", "drafts", "trust",
-                 "all", "scale", "reads", "distant", "drafts-big"):
+                 "all", "scale", "reads", "distant", "drafts-big",
+                 "memory", "mammal"):
         freeze_kelp()
     if a.cmd == "prepare":
         prepare()
@@ -1252,6 +1257,10 @@ def main():
         return distant.cmd(a)
     elif a.cmd == "drafts-big":
         return drafts_big.cmd(a)
+    elif a.cmd == "memory":
+        return memory.cmd(a)
+    elif a.cmd == "mammal":
+        return mammal.cmd(a)
     elif a.cmd == "all":
         prepare()
         a.tools = a.sets = a.tag = None

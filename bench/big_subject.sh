@@ -5,12 +5,13 @@
 # place of origin that the alignments cover.
 #   bash bench/big_subject.sh [kelp options...]      (default: -p auto -l)
 # LETTERS (default 3000000000) sizes the genome; it is made once, seeded, in
-# bench/work/big (3 GB of disk). BUILD selects the build folder.
+# $KELP_BIG_DATA (default bench/work/big; 3 GB of disk). BUILD selects the
+# build folder.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-$root/build}
 letters=${LETTERS:-3000000000}
-work=$root/bench/work/big
+work=${KELP_BIG_DATA:-$root/bench/work/big}
 mkdir -p "$work"
 opts=("$@")
 [ ${#opts[@]} -gt 0 ] || opts=(-p auto -l)

@@ -10,6 +10,11 @@
 #   bash bench/run.sh distant [options] candidates for -x distant (bench/distant.py)
 #   bash bench/run.sh drafts-big [options]  10,000 contigs placed on the 3 Gb
 #                                        genome (bench/drafts_big.py)
+#   bash bench/run.sh memory [--cases klebs,sim20,sim40,big] [--threads 1,4,8,15]
+#                                        peak memory at each -P, LAST beside it
+#   bash bench/run.sh mammal [options]  a 150 Mb chromosome against a 3 Gb genome
+#                                        (bench/mammal.py), and its projection
+#   The 3 Gb genome is read from $KELP_BIG_DATA (default bench/work/big).
 #
 # KELP=path selects the kelp binary (default build/kelp, which make bench
 # builds first). Peers missing from PATH are installed with apt-get (root).
@@ -35,7 +40,7 @@ if (($# == 0)); then
     set -- all
 fi
 py=python3
-if [[ $1 == scale || $1 == cores ]] && ! python3 -c 'import numpy' 2>/dev/null; then
+if [[ $1 == scale || $1 == cores || $1 == memory || $1 == mammal ]] && ! python3 -c 'import numpy' 2>/dev/null; then
     # the pair generator needs numpy: Debian's, under Debian's python3
     py=/usr/bin/python3
     if ! "$py" -c 'import numpy' 2>/dev/null; then

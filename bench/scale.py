@@ -660,19 +660,7 @@ def report(sizes):
                 "per seed 2^-bits of its key:", ""] + sl + [""]
     out.append(END)
     path = os.path.join(bench.BENCH, "RESULTS.md")
-    with open(path) as f:
-        text = f.read()
-    block = "\n".join(out)
-    if BEGIN in text and END in text:
-        text = (text[:text.index(BEGIN)] + block +
-                text[text.index(END) + len(END):])
-    elif "\n## Notes" in text:
-        i = text.index("\n## Notes")
-        text = text[:i + 1] + block + "\n\n" + text[i + 1:]
-    else:
-        text += "\n" + block + "\n"
-    with open(path, "w") as f:
-        f.write(text)
+    bench.write_section(BEGIN, END, "Genome pairs of 5 to 80 Mb (`bash bench/run.sh scale`)", out)
     print("\n".join(out[out.index("| pair | tool | wall s | user+sys s | "
                                   "peak RSS MiB | homology covered % | "
                                   "outside covered % | alignments | "
