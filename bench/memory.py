@@ -6,14 +6,14 @@ on the 20 and 40 Mb pairs of bench/scale.py with `-p auto`, and on the 1 Mb
 contig against the simulated 3 Gb genome of bench/big_subject.sh (`-p auto
 -l`); wall, user+sys, peak RSS, and whether the output is the bytes of the
 -P 1 run. LAST beside it where it fits: lastdb then lastal at -P 1 and 15 on
-the pairs; against the 3 Gb genome, the contig is LAST's database and the
-genome its query (a database of the genome would not fit beside the others
+the pairs; against the 3 Gb genome, at -P 15 only, the contig is LAST's
+database and the genome its query (a database of the genome would not fit beside the others
 on a shared machine).
 
 The 3 Gb genome is read from $KELP_BIG_DATA (default bench/work/big), made
 there as big_subject.sh makes it when missing. With $KELP_BENCH_LOCK set,
-every run but the Klebsiella pair's holds an exclusive flock on that file (a
-machine whose big runs take turns). One JSON per run under
+kelp's runs on the scale pairs and every run on the genome hold an exclusive
+flock on that file (a machine whose big runs take turns). One JSON per run under
 bench/work/memory; the table goes to the memory section of RESULTS.md.
 """
 import datetime
@@ -165,7 +165,8 @@ def run_one(case, tool, p):
            "date": datetime.datetime.now().isoformat(timespec="seconds"),
            "version": bench.version("kelp" if tool == "kelp" else "last"),
            "steps": []}
-    run_steps(rec, steps(case, tool, p), case != "klebs")
+    run_steps(rec, steps(case, tool, p),
+              case == "big" or (tool == "kelp" and case != "klebs"))
     rec["sha256"] = digest(rec["output"])
     rec["lines"] = sum(1 for line in open(rec["output"], "rb")
                        if not line.startswith(b"#"))
@@ -264,9 +265,11 @@ def cmd(a):
         for case in cases:
             for p in kp:
                 run_one(case, "kelp", p)
-            for p in lp:
+            # one LAST run on the 3 Gb genome: at one thread it takes the
+            # better part of an hour
+            for p in (lp[-1:] if case == "big" else lp):
                 run_one(case, "last", p)
-    report(cases)
+    report(CASES)  # every case measured so far, not only those of this run
     return 0
 
 
