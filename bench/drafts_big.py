@@ -9,7 +9,8 @@ bench/work/big), and cuts from a relative of it a draft of 10,000 contigs of
 reverse-complemented (bench/draft_sim.cpp, seed 2026, into
 $KELP_DRAFTS_BIG, default bench/work/drafts_big). The draft is placed on
 the genome with `kelp -x genome -B query` and `kelp -x near -B query` at
-kelp's default -P, and with `minimap2 -x asm20` on as many threads, each run
+kelp's default -P (and -x near spelt out without its -l, which keeps seeds
+out of the soft-masked letters), and with `minimap2 -x asm20` on as many threads, each run
 under `flock /work/bigmem.lock` when that lock file exists. Measured with
 wait4: wall, processor time (user + sys), peak resident memory; and the
 contigs placed: those whose best alignment (highest bit score for kelp;
@@ -33,10 +34,14 @@ CONTIGS, SHORTEST, LONGEST, SEED = 10000, 1000, 5000, 2026
 TOOLS = {
     "kelp_genome": ["-x", "genome", "-B", "query"],
     "kelp_near": ["-x", "near", "-B", "query"],
+    # -x near without its -l: minimap2 seeds in soft-masked letters too
+    "kelp_near_unmasked": ["-g", "-R", "-p", "auto", "-O", "2147483647", "-m", "20", "-i", "4",
+                           "-B", "query"],
     "minimap2": [],
 }
 TITLES = {"kelp_genome": "kelp -x genome -B query",
           "kelp_near": "kelp -x near -B query",
+          "kelp_near_unmasked": "kelp -x near without -l, -B query",
           "minimap2": "minimap2 -x asm20"}
 BIGMEM = "/work/bigmem.lock"
 BEGIN = "<!-- drafts-big:begin (written by bench.py drafts-big) -->"

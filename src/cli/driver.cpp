@@ -382,6 +382,8 @@ static void run_chunks() {
     return std::min({8, gv_plan.ranges, 1 + spare / scanners + (scanner < spare % scanners ? 1 : 0)});
   };
   gp_scan_ranges = ranges_of(0);
+  // The -O limit cannot be reached: no count passes 2147483647.
+  const bool free_commits = sliced && index_subject && gp_nbO == 2147483647;
   plan = new ChunkPlan();
   plan->inline_strands = gp_threads == 1 || gv_plan.inline_strands;
   plan->sliced = sliced && index_subject;
@@ -413,8 +415,18 @@ static void run_chunks() {
         InitFeature(&f);
       // One -O count per strand for the whole run, whichever pair searches
       // a chunk: the turns keep its users one at a time, in chunk order.
-      f->MAcount = gv_contexts[s]->MAcount;
-      f->turn = &plan->turn[s];
+      // Where the limit cannot be reached no commit waits for an earlier
+      // chunk: in slices it would hold every later chunk's logs until the
+      // earlier ones had searched their last slice (a byte per chain, some
+      // GB for a draft against a mammal genome). Each pair then counts on
+      // its own, and the counts are summed at the end.
+      if (free_commits && k > 0) {
+        f->MAcount = static_cast<int32_t*>(xcalloc(32, sizeof(int32_t), "f->MAcount", "CreateCountMA()"));
+        f->turn = nullptr;
+      } else {
+        f->MAcount = gv_contexts[s]->MAcount;
+        f->turn = free_commits ? nullptr : &plan->turn[s];
+      }
       f->scan_ranges = strands == 2 ? ranges_of(2 * k + s) : ranges_of(k);
       plan->contexts.push_back(f);
     }
@@ -452,7 +464,12 @@ static void run_chunks() {
   }
   ChainPoolStop();
   for (int32_t k = 1; k < pairs; ++k)
-    for (int32_t s = 0; s < 2; ++s) fold_counters(gv_contexts[s], plan->contexts[2 * k + s]);
+    for (int32_t s = 0; s < 2; ++s) {
+      Feature* const f = plan->contexts[2 * k + s];
+      fold_counters(gv_contexts[s], f);
+      if (f->MAcount != gv_contexts[s]->MAcount)
+        for (int32_t b = 0; b < 32; ++b) gv_contexts[s]->MAcount[b] += f->MAcount[b];
+    }
   for (int32_t c = 0; c < gv_seq[0].nbchunks; ++c)
     MergeSort_MALists(&plan->heads[c], &plan->tails[c]);
 }
