@@ -16,9 +16,8 @@ same simulated alignments, so comparisons between sets carry little noise.
 Design: for each key size (22 to 32 bits, by 2), random spaced patterns are
 drawn (a few '@', first and last positions '#'); the set of 16 is built
 greedily, each step adding the candidate that raises the set's
-sensitivity most over the design points (300 columns at 30 %/8 %, 20 %/4 %
-and 15 %/2 % substitutions/indels: the first is where heavy seeds lose
-most, the others where the heaviest can reach the default pair at all).
+sensitivity most at the design point (300 columns, 30 % substitutions,
+8 % indels: short distant homology, where heavy seeds lose most).
 Then, for each grid point of -m and -i, the smallest number of the set's
 first seeds whose sensitivity at 300 and 1000 columns is at least the
 default pair's (less 2 %, about the simulation's noise) is stored, with
@@ -47,9 +46,10 @@ DEFAULT = ["###-#@-##@##", "###--#-#--#-###"]
 BITS = [22, 24, 26, 28, 30, 32]
 MAX_SEEDS = 16
 # Design points (substitutions, indels) at 300 columns: short distant
-# homology, where light seeds lose most, and nearer pairs, where only they
-# let heavy seeds reach the default pair at all.
-DESIGN = [(0.30, 0.08), (0.20, 0.04), (0.15, 0.02)]
+# homology, where heavy seeds lose most. Adding nearer pairs (20 %/4 %,
+# 15 %/2 %) made the light sets need more seeds at the default rates and
+# the heavy ones none fewer at the near rates.
+DESIGN = [(0.30, 0.08)]
 GRID_M = [5, 10, 15, 20, 25, 30, 35, 40, 45, 50]
 GRID_I = [0, 4, 8, 12, 16]
 LENGTHS = [300, 1000]
