@@ -743,7 +743,7 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
       if (k0 == kNoKey) continue;
       const int32_t e = p + span;
       int32_t begin, end;
-      key_occurrences(first, index.low, sh, (uint32_t)k0, &begin, &end);
+      key_occurrences(index, (uint32_t)k0, &begin, &end);
       if constexpr (M) {
         for (int32_t b = end - 1; b >= begin; --b) {
           if (b - kPrefetch >= begin) prefetch_slots<D>(st, off, e, back - list[b - kPrefetch]);
@@ -913,7 +913,7 @@ void range_state(const ScanState* st, const Feature* f, int32_t h, int32_t G,
       const int32_t e = (int32_t)p + span;
       int32_t begin, end;
       const SeedIndex& index = st->index[s];
-      key_occurrences(index.first, index.low, index.shift, key, &begin, &end);
+      key_occurrences(index, key, &begin, &end);
       for (int32_t b = begin; b < end; ++b) {
         // In increasing q, as the scan takes them (mirrored: from the last).
         const int32_t q = st->mirror ? st->L1 + span - index.list[end - 1 - (b - begin)]

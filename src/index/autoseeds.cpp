@@ -27,7 +27,7 @@ int32_t grid_index(const int32_t (&grid)[N], int32_t rate) {
 // makes a key read cost what it costs in that form.
 int32_t index_groups(int64_t query_letters, int32_t bits) {
   const int32_t width = (int32_t)std::bit_width((uint64_t)std::max<int64_t>(query_letters, 1)) - 1;
-  return std::min(bits, std::max({22, width, bits - 8}));
+  return std::min(bits, std::max(22, width));
 }
 
 // Modelled processor seconds per strand of `count` seeds of `bits` bits.

@@ -176,233 +176,76 @@ std::vector<uint32_t> excluded_keys(int s) {
   return v;
 }
 
-// The occurrences of one seed partitioned by the high bits of their keys
-// into buckets small enough that a count table over a bucket's keys stays
-// in cache. Within a bucket the occurrences keep start order.
+// The occurrences of one seed partitioned by the high bits of their keys,
+// each held as the key's bits below the bucket number << 32 | its end.
+// Within a bucket the occurrences keep start order.
 struct Partition {
-  int32_t weight = 0;
-  int32_t low_bits = 0;              // key bits below the bucket number
-  std::vector<int64_t> begin;        // buckets + 1 offsets
-  int32_t* end = nullptr;            // occurrence ends, by bucket
-  uint16_t* key_low = nullptr;       // their keys' low_bits bits
-  int64_t valid = 0;                 // starts with an indexable span
+  int32_t low_bits = 0;          // key bits below the bucket number
+  std::vector<int64_t> begin;    // buckets + 1 offsets
+  uint64_t* item = nullptr;      // valid + 1 slots, by bucket
+  int64_t valid = 0;             // starts with an indexable span
 };
 
-// Buckets of 2^14 keys (a 64 KiB count table) while that makes at most
-// 4096 of them; heavier seeds take up to 2^16 keys a bucket instead.
-int32_t bucket_low_bits(int32_t weight) {
-  return weight <= 14 ? weight : std::min(16, std::max(14, weight - 12));
+// The scatter writes one stream per bucket and slows down past about a
+// thousand of them; a bucket's items and its count table should stay in
+// the second-level cache, so about 32K to 64K items a bucket, and at most
+// 2^16 groups.
+int32_t bucket_bits(int32_t group_bits, int32_t L) {
+  const int32_t by_size = std::clamp((int32_t)std::bit_width((uint32_t)std::max(L, 1)) - 16, 0, 11);
+  return std::min(group_bits, std::max(by_size, group_bits - 16));
 }
 
-void partition(const uint8_t* letters, int32_t L, int s, Partition* pt) {
+void partition(const uint8_t* letters, int32_t L, int s, int32_t bucket_bits, Partition* pt) {
   const int32_t weight = gp_seed_weight[s];
-  pt->weight = weight;
-  pt->low_bits = bucket_low_bits(weight);
-  const int32_t lb = pt->low_bits;
-  const size_t buckets = (size_t)1 << (weight - lb);
+  const int32_t lb = weight - bucket_bits;
+  pt->low_bits = lb;
+  const size_t buckets = (size_t)1 << bucket_bits;
   const KeyGather g = key_gather(s);
-  const uint8_t* const seeded = letters;
   const SeedMask mask = SeedMaskOf(letters);
   std::vector<int64_t>& begin = pt->begin;
   begin.assign(buckets + 1, 0);
   int64_t* const cnt = begin.data() + 1;
-  for_each_key(seeded, L, mask, s, g, [cnt, lb](int32_t, uint32_t key) { ++cnt[key >> lb]; });
+  for_each_key(letters, L, mask, s, g, [cnt, lb](int32_t, uint32_t key) { ++cnt[(uint64_t)key >> lb]; });
   for (size_t b = 0; b < buckets; ++b) begin[b + 1] += begin[b];
   pt->valid = begin[buckets];
   // Huge pages where the system gives them: the scatter below writes to
-  // one place per bucket, thousands of pages at once.
-  pt->end = static_cast<int32_t*>(xmalloc_random_access(((size_t)pt->valid + 1) * sizeof(int32_t),
-                                                        "listcompress", "CreateKeyList()"));
-  pt->key_low = static_cast<uint16_t*>(xmalloc_random_access(
-      ((size_t)pt->valid + 1) * sizeof(uint16_t), "list", "CreateKeyList()"));
+  // one place per bucket, hundreds of pages at once.
+  pt->item = static_cast<uint64_t*>(xmalloc_random_access(((size_t)pt->valid + 1) * sizeof(uint64_t),
+                                                          "listcompress", "CreateKeyList()"));
   std::vector<int64_t> cursor(begin.begin(), begin.end() - 1);
-  int32_t* const end = pt->end;
-  uint16_t* const key_low = pt->key_low;
+  uint64_t* const item = pt->item;
   int64_t* const cur = cursor.data();
   const int32_t span = g.span;
-  const uint32_t low_mask = ((uint32_t)1 << lb) - 1;
-  for_each_key(seeded, L, mask, s, g, [=](int32_t i, uint32_t key) {
-    const int64_t o = cur[key >> lb]++;
-    end[o] = i + span;
-    key_low[o] = (uint16_t)(key & low_mask);
+  const uint64_t low_mask = ((uint64_t)1 << lb) - 1;
+  for_each_key(letters, L, mask, s, g, [=](int32_t i, uint32_t key) {
+    item[cur[(uint64_t)key >> lb]++] = (key & low_mask) << 32 | (uint32_t)(i + span);
   });
 }
 
-// Count of an excluded key while its bucket is counted: fewer than 2^31
-// increments never bring it up to 0.
-constexpr int32_t kExcludedCount = INT32_MIN;
+// An item whose key is excluded, once its bucket has been counted.
+constexpr uint32_t kExcludedEnd = UINT32_MAX;
+// A group's count while it holds an excluded key (the sign bit).
+constexpr uint32_t kMayExclude = 0x80000000u;
 
-// Counts the keys of bucket b into table, which the caller has zeroed; the
-// excluded keys of the bucket, from the cursor *x into the increasing
-// excluded list, end as kDropped.
-void count_bucket(const Partition& pt, size_t b, const std::vector<uint32_t>& excluded, size_t* x,
-                  int32_t* table) {
-  const int32_t lb = pt.low_bits;
-  const uint32_t low_mask = ((uint32_t)1 << lb) - 1;
-  const size_t from = *x;
-  while (*x < excluded.size() && (excluded[*x] >> lb) == b)
-    table[excluded[(*x)++] & low_mask] = kExcludedCount;
-  const uint16_t* const kl = pt.key_low;
-  for (int64_t o = pt.begin[b]; o < pt.begin[b + 1]; ++o) table[kl[o]] += 1;
-  for (size_t e = from; e < *x; ++e) table[excluded[e] & low_mask] = kDropped;
-}
-
-// Adds the counts of one bucket's keys to the class histogram (a key
-// with count c >= 2 leaves class 0 for its own) and to the highest count;
-// returns the occurrences they hold.
-int64_t class_counts(const int32_t* table, size_t n, int64_t h[32], int32_t* most) {
-  int64_t stored = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const int32_t c = table[k];
-    if (c <= 0) continue;
-    stored += c;
-    if (c > *most) *most = c;
-    if (c >= 2) {
-      h[0] -= 1;
-      h[count_class(c)] += 1;
-    }
-  }
-  return stored;
-}
-
-// The dense form: first[k] for every key k, the kept ends in key order at
-// the head of pt->end; returns the number of trimmed keys. The counts of
-// the first pass wait in `first` for the second, which turns each
-// bucket's counts into offsets.
-uint32_t sort_dense(Partition* pt, int s, int32_t* first, int64_t* total_out) {
-  const int32_t lb = pt->low_bits;
-  const size_t buckets = pt->begin.size() - 1;
-  const size_t slice = (size_t)1 << lb;
-  const std::vector<uint32_t> excluded = excluded_keys(s);
-  int64_t h[32] = {};
-  h[0] = (int64_t)1 << pt->weight;
-  int32_t most = 0;
-  int64_t total = 0;
-  int64_t widest = 0;
-  size_t x = 0;
-  for (size_t b = 0; b < buckets; ++b) {
-    int32_t* const t = first + (b << lb);
-    std::fill(t, t + slice, 0);
-    count_bucket(*pt, b, excluded, &x, t);
-    total += class_counts(t, slice, h, &most);
-    widest = std::max(widest, pt->begin[b + 1] - pt->begin[b]);
-  }
-  const int64_t cut_count = trim_limit(h, (size_t)1 << pt->weight);
-  const bool trims = cut_count >= 0 && most > cut_count;
-
-  uint32_t removed = 0;
-  std::vector<int32_t> table(slice);
-  std::vector<int32_t> sorted((size_t)widest);
-  int64_t o = 0;
-  for (size_t b = 0; b < buckets; ++b) {
-    // Counts become cursors into `sorted`; kDropped marks keys not stored.
-    int32_t* const t = first + (b << lb);
-    const int64_t o_bucket = o;
-    int32_t local = 0;
-    for (size_t k = 0; k < slice; ++k) {
-      int32_t c = t[k];
-      if (trims && c > cut_count) {
-        removed += 1;
-        total -= c;
-        c = kDropped;
-      }
-      t[k] = (int32_t)o;
-      if (c > 0) {
-        table[k] = local;
-        local += c;
-        o += c;
-      } else {
-        table[k] = kDropped;
-      }
-    }
-    for (int64_t e = pt->begin[b]; e < pt->begin[b + 1]; ++e) {
-      const uint16_t kl = pt->key_low[e];
-      const int32_t at = table[kl];
-      if (at < 0) continue;
-      sorted[(size_t)at] = pt->end[e];
-      table[kl] = at + 1;
-    }
-    // The kept ends of this bucket go below its own area, which the
-    // buckets before it have left behind: o_bucket <= begin[b].
-    if (local > 0) std::memcpy(pt->end + o_bucket, sorted.data(), (size_t)local * sizeof(int32_t));
-  }
-  *total_out = total;
-  return removed;
-}
-
-// Gives back the partition's spare room: the index keeps only the stored
-// ends and their spare last slot.
-int32_t* shrink_ends(Partition* pt, int64_t total) {
-  std::free(pt->key_low);
-  pt->key_low = nullptr;
-  void* p = std::realloc(pt->end, ((size_t)total + 1) * sizeof(int32_t));
-  int32_t* end = p ? static_cast<int32_t*>(p) : pt->end;
-  pt->end = nullptr;
-  return end;
-}
-
-uint32_t build_dense(const uint8_t* letters, int32_t L, int s, int32_t** first_out,
-                     int32_t** list_out, int64_t* total_out) {
-  const size_t N = (size_t)1 << gp_seed_weight[s];
-  int32_t* first =
-      static_cast<int32_t*>(xmalloc_random_access((N + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
-  Partition pt;
-  partition(letters, L, s, &pt);
-  int64_t total = 0;
-  const uint32_t removed = sort_dense(&pt, s, first, &total);
-  first[N] = (int32_t)total;
-  *first_out = first;
-  *list_out = shrink_ends(&pt, total);
-  *total_out = total;
-  return removed;
-}
-
-// Sorts bucket b of the partition by key, stably (the ends of one key stay
-// in increasing order), into v as key low bits << 32 | end.
-void sort_bucket(const Partition& pt, size_t b, std::vector<uint64_t>* v_io,
-                 std::vector<uint64_t>* tmp_io) {
-  std::vector<uint64_t>& v = *v_io;
-  std::vector<uint64_t>& tmp = *tmp_io;
-  const int64_t from = pt.begin[b];
-  const size_t n = (size_t)(pt.begin[b + 1] - from);
-  const int32_t* const end = pt.end + from;
-  const uint16_t* const kl = pt.key_low + from;
-  for (size_t i = 0; i < n; ++i) v[i] = (uint64_t)kl[i] << 32 | (uint32_t)end[i];
-  if (n < 2) return;
-  const int passes = (pt.low_bits + 7) / 8;
-  size_t count[256];
-  for (int pass = 0; pass < passes; ++pass) {
-    const int sh = 32 + 8 * pass;
-    std::fill(count, count + 256, 0);
-    for (size_t i = 0; i < n; ++i) ++count[(v[i] >> sh) & 255];
-    size_t o = 0;
-    for (size_t d = 0; d < 256; ++d) {
-      const size_t c = count[d];
-      count[d] = o;
-      o += c;
-    }
-    for (size_t i = 0; i < n; ++i) tmp[count[(v[i] >> sh) & 255]++] = v[i];
-    v.swap(tmp);
-  }
-}
-
-// Takes out the runs of the keys counted more than cut_count times from the
-// grouped arrays, in place; returns how many keys went.
-uint32_t trim_grouped(int32_t* first, size_t groups, int32_t* end, KeyLow* low, int64_t cut_count) {
+// Takes out the keys counted more than cut_count times, in place; returns
+// how many went. Without `low` every group is one key.
+template <class Low>
+uint32_t trim_index(int32_t* first, size_t groups, int32_t* list, Low* low, int64_t cut_count) {
   uint32_t removed = 0;
   int64_t o = 0;
   for (size_t g = 0; g < groups; ++g) {
     const int64_t from = first[g], to = first[g + 1];
     first[g] = (int32_t)o;
     for (int64_t e = from; e < to;) {
-      int64_t r = e + 1;
-      while (r < to && low[r] == low[e]) ++r;
+      int64_t r = to;
+      if (low)
+        for (r = e + 1; r < to && low[r] == low[e];) ++r;
       if (r - e > cut_count) {
         removed += 1;
       } else {
         for (; e < r; ++e, ++o) {
-          end[o] = end[e];
-          low[o] = low[e];
+          list[o] = list[e];
+          if (low) low[o] = low[e];
         }
       }
       e = r;
@@ -412,71 +255,179 @@ uint32_t trim_grouped(int32_t* first, size_t groups, int32_t* end, KeyLow* low, 
   return removed;
 }
 
-// One pass over the sorted buckets writes the grouped index and counts the
-// runs for trimming; the rare trim then takes its keys out afterwards.
-uint32_t build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift,
-                       int32_t** first_out, int32_t** list_out, KeyLow** low_out) {
+// The index of seed s in the form of `shift` (0: dense, a group per key):
+// first, the list and, when shift > 0, the keys' low `shift` bits in `low`
+// (allocated by the caller for every indexable start). Each bucket of the
+// partition is counted by group, ordered by its low bits and then by group
+// (both stable, so the ends of one key stay increasing), each item going
+// straight to its final place; the list takes the partition's own memory,
+// whose bucket b is read out before the list reaches it.
+template <class Low>
+uint32_t build_index(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first_out,
+                     int32_t** list_out, Low* low, int64_t* total_out) {
   const int32_t weight = gp_seed_weight[s];
-  const size_t groups = (size_t)1 << (weight - shift);
-  int32_t* first =
-      static_cast<int32_t*>(xmalloc_random_access((groups + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
+  const int32_t group_bits = weight - shift;
+  const size_t groups = (size_t)1 << group_bits;
+  int32_t* const first = static_cast<int32_t*>(
+      xmalloc_random_access((groups + 1) * sizeof(int32_t), "first", "CreateKeyList()"));
   Partition pt;
-  partition(letters, L, s, &pt);
+  partition(letters, L, s, bucket_bits(group_bits, L), &pt);
   const std::vector<uint32_t> excluded = excluded_keys(s);
-  KeyLow* low = static_cast<KeyLow*>(
-      xmalloc(((size_t)pt.valid + 1) * sizeof(KeyLow), "low", "CreateKeyList()"));
-
+  const int32_t lb = pt.low_bits;
+  const int32_t gb = lb - shift;  // group bits within a bucket
+  const size_t slice = (size_t)1 << gb;
   const size_t buckets = pt.begin.size() - 1;
+  const uint32_t low_mask = ((uint32_t)1 << shift) - 1;
   int64_t widest = 0;
   for (size_t b = 0; b < buckets; ++b) widest = std::max(widest, pt.begin[b + 1] - pt.begin[b]);
-  std::vector<uint64_t> v((size_t)widest), tmp((size_t)widest);
-  int64_t h[32] = {};
-  h[0] = (int64_t)1 << weight;
+
+  std::vector<uint32_t> count(slice, 0);  // per group: count, then cursor
+  std::vector<int32_t> low_count((size_t)4 << shift);
+  std::vector<uint64_t> buf((size_t)widest);
+  std::vector<uint32_t> sorted_key(low ? (size_t)widest : 0);
+  // Four histograms in turn, so that runs of keys in one class do not wait
+  // on each other's increments.
+  int64_t h4[4][32] = {};
+  // Grouped: the keys seen at least 2^j times (j >= 1).
+  int64_t at_least[33] = {};
   int32_t most = 0;
-  const uint32_t low_mask = ((uint32_t)1 << shift) - 1;
+  uint64_t* const item = pt.item;
+  char* const list_bytes = reinterpret_cast<char*>(item);  // the list, written over read items
   const uint32_t* x = excluded.data();
   const uint32_t* const x_end = x + excluded.size();
-  int32_t* const end = pt.end;
-  int64_t o = 0;  // next stored occurrence: never past the bucket being read
-  size_t g = 0;   // next group without its offset
+  int64_t o = 0;  // next stored occurrence
   for (size_t b = 0; b < buckets; ++b) {
-    const size_t n = (size_t)(pt.begin[b + 1] - pt.begin[b]);
-    if (n == 0) continue;
-    sort_bucket(pt, b, &v, &tmp);
-    const uint32_t base = (uint32_t)(b << pt.low_bits);
-    for (size_t e = 0; e < n;) {
-      const uint32_t k = (uint32_t)(v[e] >> 32);
-      size_t r = e + 1;
-      while (r < n && (uint32_t)(v[r] >> 32) == k) ++r;
-      const uint32_t key = base | k;
-      while (x < x_end && *x < key) ++x;
-      if (x == x_end || *x != key) {
-        const int32_t count = (int32_t)(r - e);
-        most = std::max(most, count);
-        if (count >= 2) {
-          h[0] -= 1;
-          h[count_class(count)] += 1;
-        }
-        for (const size_t to_g = key >> shift; g <= to_g; ++g) first[g] = (int32_t)o;
-        const KeyLow kk = (KeyLow)(key & low_mask);
-        for (size_t i = e; i < r; ++i, ++o) {
-          end[o] = (int32_t)(uint32_t)v[i];
-          low[o] = kk;
-        }
+    const int64_t from = pt.begin[b], to = pt.begin[b + 1];
+    const uint32_t base = (uint32_t)((uint64_t)b << lb);
+    // The groups of this bucket's excluded keys are marked: only their items
+    // are looked up in the list.
+    const uint32_t* const xb = x;
+    while (x < x_end && ((uint64_t)*x >> lb) == b) count[(*x++ - base) >> shift] |= kMayExclude;
+    const uint32_t* const xe = x;
+    int64_t dropped = 0;
+    for (int64_t i = from; i < to; ++i) {
+      const uint64_t v = item[i];
+      const uint32_t k = (uint32_t)(v >> 32);
+      const uint32_t c = count[k >> shift];
+      if ((c & kMayExclude) && std::binary_search(xb, xe, base | k)) {
+        item[i] = v | kExcludedEnd;
+        dropped += 1;
+        continue;
       }
-      e = r;
+      count[k >> shift] = c + 1;
+      if (low) low_count[((size_t)(i & 3) << shift) | (k & low_mask)] += 1;
     }
+    const int64_t kept = to - from - dropped;
+    // The list of this bucket may overlap its own items only for the first
+    // buckets (4 bytes an entry over 8): there they are copied out first.
+    const uint64_t* src = item + from;
+    int64_t src_n = to - from;
+    if (low) {
+      // Ordered by the low bits into buf.
+      int32_t run = 0;
+      for (uint32_t l = 0; l <= low_mask; ++l) {
+        const int32_t c = low_count[l] + low_count[(1u << shift) + l] + low_count[(2u << shift) + l] +
+                          low_count[(3u << shift) + l];
+        low_count[l] = run;
+        run += c;
+      }
+      for (int64_t i = from; i < to; ++i) {
+        const uint64_t v = item[i];
+        if ((uint32_t)v == kExcludedEnd) continue;
+        buf[(size_t)low_count[(uint32_t)(v >> 32) & low_mask]++] = v;
+      }
+      std::fill(low_count.begin(), low_count.end(), 0);
+      src = buf.data();
+      src_n = kept;
+    } else if (o + kept > 2 * from) {
+      int64_t m = 0;
+      for (int64_t i = from; i < to; ++i) {
+        buf[(size_t)m] = item[i];
+        m += (uint32_t)item[i] != kExcludedEnd;
+      }
+      src = buf.data();
+      src_n = kept;
+    }
+    // Offsets of the groups; the counts become cursors.
+    int32_t* const f = first + ((size_t)b << gb);
+    uint32_t run = 0;
+    for (size_t g = 0; g < slice; ++g) {
+      const uint32_t c = count[g] & ~kMayExclude;
+      f[g] = (int32_t)(o + run);
+      count[g] = run;
+      run += c;
+      if (!low) {
+        // A dense group is one key: its count is the key's.
+        h4[g & 3][count_class((int32_t)c)] += 1;
+        most = std::max(most, (int32_t)c);
+      }
+    }
+    for (int64_t i = 0; i < src_n; ++i) {
+      const uint64_t v = src[i];
+      if (!low && (uint32_t)v == kExcludedEnd) continue;
+      const uint32_t k = (uint32_t)(v >> 32);
+      const uint32_t at = count[k >> shift]++;
+      const int32_t end = (int32_t)(uint32_t)v;
+      std::memcpy(list_bytes + ((size_t)(o + at) * sizeof(int32_t)), &end, sizeof(int32_t));
+      if (low) {
+        low[o + at] = (Low)(k & low_mask);
+        sorted_key[at] = k;
+      }
+    }
+    if (low && kept > 0) {
+      // Runs of one key: item t of a run (from 0) shows that its key is
+      // seen at least t + 1 times, so the keys seen at least 2^j times are
+      // the items with t = 2^j - 1. Counted without a branch for the common
+      // counts, where the runs are too irregular to predict.
+      uint32_t t = 0, longest = 0;
+      int64_t twice = 0, four = 0;
+      for (int64_t p = 1; p < kept; ++p) {
+        // (t + 1) or 0, as a mask: a branch here would miss often.
+        t = (t + 1) & (0u - (uint32_t)(sorted_key[(size_t)p] == sorted_key[(size_t)p - 1]));
+        twice += t == 1;
+        four += t == 3;
+        if (t >= 7 && (t & (t + 1)) == 0) at_least[std::bit_width(t)] += 1;
+        longest = std::max(longest, t);
+      }
+      at_least[1] += twice;
+      at_least[2] += four;
+      most = std::max(most, (int32_t)longest + 1);
+    }
+    std::fill(count.begin(), count.end(), 0);
+    o += kept;
   }
-  for (; g <= groups; ++g) first[g] = (int32_t)o;
+  first[groups] = (int32_t)o;
+  int64_t h[32] = {};
+  for (int j = 0; j < 32; ++j) h[j] = h4[0][j] + h4[1][j] + h4[2][j] + h4[3][j];
+  if (low) {
+    // Class j holds the keys seen 2^j to 2^(j+1) - 1 times; class 0 every
+    // key seen less than twice.
+    at_least[0] = (int64_t)1 << weight;
+    for (int j = 0; j < 32; ++j) h[j] = at_least[j] - at_least[j + 1];
+  }
+  int32_t* list = reinterpret_cast<int32_t*>(item);
   const int64_t cut_count = trim_limit(h, (size_t)1 << weight);
   const uint32_t removed =
-      cut_count >= 0 && most > cut_count ? trim_grouped(first, groups, end, low, cut_count) : 0;
-  const int64_t kept = first[groups];
-  void* shrunk = std::realloc(low, ((size_t)kept + 1) * sizeof(KeyLow));
+      cut_count >= 0 && most > cut_count ? trim_index(first, groups, list, low, cut_count) : 0;
+  const int64_t total = first[groups];
+  // The spare room goes back: the list keeps its entries and a last slot.
+  void* p = std::realloc(item, ((size_t)total + 1) * sizeof(int32_t));
   *first_out = first;
-  *list_out = shrink_ends(&pt, kept);
-  *low_out = shrunk ? static_cast<KeyLow*>(shrunk) : low;
+  *list_out = p ? static_cast<int32_t*>(p) : list;
+  *total_out = total;
   return removed;
+}
+
+// The low bits of a grouped index, as wide as its shift needs.
+template <class Low>
+Low* build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift, SeedIndex* out,
+                   uint32_t* removed) {
+  const int64_t starts = L >= gp_seed_span[s] ? (int64_t)L - gp_seed_span[s] + 1 : 0;
+  Low* low = static_cast<Low*>(xmalloc(((size_t)starts + 1) * sizeof(Low), "low", "CreateKeyList()"));
+  int64_t total = 0;
+  *removed = build_index(letters, L, s, shift, &out->first, &out->list, low, &total);
+  void* shrunk = std::realloc(low, ((size_t)total + 1) * sizeof(Low));
+  return shrunk ? static_cast<Low*>(shrunk) : low;
 }
 
 }  // namespace
@@ -484,7 +435,8 @@ uint32_t build_grouped(const uint8_t* letters, int32_t L, int s, int32_t shift,
 int CreateKeyList(const uint8_t* letters, int32_t L, int s, int32_t** first_out, size_t* first_size,
                   int32_t** listcompress_out, size_t* listcompress_size, Feature* f) {
   int64_t total = 0;
-  const uint32_t removed = build_dense(letters, L, s, first_out, listcompress_out, &total);
+  const uint32_t removed =
+      build_index<KeyLow>(letters, L, s, 0, first_out, listcompress_out, nullptr, &total);
   if (f) f->keys_removed += removed;
   *first_size = 4 * (((size_t)1 << gp_seed_weight[s]) + 1);
   *listcompress_size = 4 * ((size_t)total + 1);
@@ -557,20 +509,14 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
   return removed;
 }
 
+static_assert(KELP_MAX_SEED_WEIGHT - 22 <= 16, "a shift must fit KeyLowWide");
+
 int32_t KeyListShift(int s, int32_t L) {
   // Dense up to 2^22 keys (16 MiB of offsets); above, about one group per
-  // two letters, so that a lookup walks one or two occurrences, and never
-  // more low bits than KeyLow holds (seeds past 30 bits on short stretches).
+  // two letters, so that a lookup walks one or two occurrences.
   const int32_t weight = gp_seed_weight[s];
-  const int32_t groups = std::max<int32_t>(
-      {22, (int32_t)std::bit_width((uint32_t)std::max<int32_t>(L, 1)) - 1, weight - 8});
+  const int32_t groups = std::max<int32_t>(22, std::bit_width((uint32_t)std::max<int32_t>(L, 1)) - 1);
   return weight > groups ? weight - groups : 0;
-}
-
-void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first_out,
-                         int32_t** list_out, KeyLow** low_out, Feature* f) {
-  const uint32_t removed = build_grouped(letters, L, s, shift, first_out, list_out, low_out);
-  if (f) f->keys_removed += removed;
 }
 
 namespace {
@@ -590,14 +536,16 @@ uint64_t* occupied_groups(const int32_t* first, int32_t weight, int32_t shift) {
 }
 
 uint32_t build_seed(const uint8_t* letters, int32_t L, int s, SeedIndex* out) {
+  *out = SeedIndex();
   out->shift = KeyListShift(s, L);
-  uint32_t removed;
-  if (out->shift > 0) {
-    removed = build_grouped(letters, L, s, out->shift, &out->first, &out->list, &out->low);
+  uint32_t removed = 0;
+  if (out->shift > 8) {
+    out->low_wide = build_grouped<KeyLowWide>(letters, L, s, out->shift, out, &removed);
+  } else if (out->shift > 0) {
+    out->low = build_grouped<KeyLow>(letters, L, s, out->shift, out, &removed);
   } else {
     int64_t total = 0;
-    out->low = nullptr;
-    removed = build_dense(letters, L, s, &out->first, &out->list, &total);
+    removed = build_index<KeyLow>(letters, L, s, 0, &out->first, &out->list, nullptr, &total);
   }
   out->occupied = occupied_groups(out->first, gp_seed_weight[s], out->shift);
   return removed;
@@ -631,12 +579,20 @@ void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedI
     if (f) f->keys_removed += removed[(size_t)s];
 }
 
+void CreateSeedIndex(const uint8_t* letters, int32_t L, int s, SeedIndex* out, Feature* f) {
+  const uint32_t removed = build_seed(letters, L, s, out);
+  if (f) f->keys_removed += removed;
+}
+
+void FreeSeedIndex(SeedIndex* index) {
+  std::free(index->first);
+  std::free(index->list);
+  std::free(index->low);
+  std::free(index->low_wide);
+  std::free(index->occupied);
+  *index = SeedIndex();
+}
+
 void FreeSeedIndexes(SeedIndex* index) {
-  for (int32_t s = 0; s < gp_seed_count; ++s) {
-    std::free(index[s].first);
-    std::free(index[s].list);
-    std::free(index[s].low);
-    std::free(index[s].occupied);
-    index[s] = SeedIndex();
-  }
+  for (int32_t s = 0; s < gp_seed_count; ++s) FreeSeedIndex(&index[s]);
 }

@@ -31,15 +31,13 @@ uint32_t CreateSparseKeyList(const uint8_t* letters, int32_t L, int s,
 // Heavy seeds: 2^weight offsets would outgrow the stretch, so keys are
 // grouped by their high weight - shift bits (`first` has 2^(weight - shift)
 // + 1 entries) and each stored occurrence keeps its key's low `shift` bits
-// in `low`. The occurrences of one key are consecutive in its group, in
-// increasing order, and are exactly those CreateKeyList stores. Shift 0:
-// the seed is light enough for CreateKeyList itself.
-// The low `shift` bits of a stored key: KeyListShift keeps a shift within
-// 8 bits.
+// in `low` (shift 1 to 8) or `low_wide` (9 to 16: weights past 30 on
+// stretches much shorter than the key space). The occurrences of one key
+// are consecutive in its group, in increasing order, and are exactly those
+// CreateKeyList stores. Shift 0: the seed is light enough for the dense form.
 using KeyLow = uint8_t;
+using KeyLowWide = uint16_t;
 int32_t KeyListShift(int s, int32_t L);
-void CreateBucketKeyList(const uint8_t* letters, int32_t L, int s, int32_t shift, int32_t** first,
-                         int32_t** list, KeyLow** low, Feature* f);
 // False makes the builds gather keys without the processor's bit-extract
 // instruction even where it is fast (both ways give the same keys).
 extern bool gv_key_pext;
@@ -50,7 +48,8 @@ extern bool gv_key_pext;
 struct SeedIndex {
   int32_t* first = nullptr;
   int32_t* list = nullptr;  // listcompress
-  KeyLow* low = nullptr;    // null for the dense form
+  KeyLow* low = nullptr;    // shift 1 to 8
+  KeyLowWide* low_wide = nullptr;  // shift above 8
   int32_t shift = 0;
   // Bit g set when group g of `first` holds an occurrence; null (every
   // group may) unless most groups are empty.
@@ -61,15 +60,20 @@ inline bool group_occupied(const uint64_t* occupied, uint32_t group) {
 }
 void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedIndex* out,
                        Feature* f);
-// Frees the arrays of every seed's index and leaves each empty.
+// The index of seed s alone, in the form KeyListShift picks, with its group
+// bits as CreateSeedIndexes makes them.
+void CreateSeedIndex(const uint8_t* letters, int32_t L, int s, SeedIndex* out, Feature* f);
+// Frees the arrays of one seed's index (or of every seed's) and leaves it empty.
+void FreeSeedIndex(SeedIndex* index);
 void FreeSeedIndexes(SeedIndex* index);
 // The occurrences of `key` in an index of either form (low null: dense).
-inline void key_occurrences(const int32_t* first, const KeyLow* low, int32_t shift, uint32_t key,
+template <class Low>
+inline void key_occurrences(const int32_t* first, const Low* low, int32_t shift, uint32_t key,
                             int32_t* begin, int32_t* end) {
   const uint32_t g = key >> shift;
   int32_t b = first[g], e = first[g + 1];
   if (low) {
-    const KeyLow want = (KeyLow)(key & ((1u << shift) - 1u));
+    const Low want = (Low)(key & ((1u << shift) - 1u));
     while (b < e && low[b] != want) ++b;
     int32_t m = b;
     while (m < e && low[m] == want) ++m;
@@ -77,4 +81,10 @@ inline void key_occurrences(const int32_t* first, const KeyLow* low, int32_t shi
   }
   *begin = b;
   *end = e;
+}
+inline void key_occurrences(const SeedIndex& index, uint32_t key, int32_t* begin, int32_t* end) {
+  if (index.low_wide)
+    key_occurrences(index.first, index.low_wide, index.shift, key, begin, end);
+  else
+    key_occurrences(index.first, index.low, index.shift, key, begin, end);
 }

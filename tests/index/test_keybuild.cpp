@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/feature.h"
+#include "index/autoseeds_sets.h"
 #include "index/keylist.h"
 #include "index_fixture.h"
 
@@ -87,7 +88,8 @@ Occurrences read_back(const SeedIndex& idx, int s) {
     EXPECT_EQ(group_occupied(idx.occupied, (uint32_t)g), idx.first[g] < idx.first[g + 1] || !idx.occupied)
         << "group " << g;
     for (int32_t o = idx.first[g]; o < idx.first[g + 1]; ++o) {
-      const uint32_t key = (uint32_t)(g << idx.shift) | (idx.low ? idx.low[o] : 0u);
+      const uint32_t key = (uint32_t)(g << idx.shift) |
+                           (idx.low ? idx.low[o] : idx.low_wide ? idx.low_wide[o] : 0u);
       got[key].push_back(idx.list[o]);
     }
   }
@@ -121,9 +123,9 @@ class KeyBuildTest : public SeedTableTest {
 };
 
 // Seeds of every exclusion regime, of both forms (22 bits and below dense,
-// 24 to 32 grouped on a short stretch, 32 with more groups so that its
-// low bits fit a byte), at trims that remove nothing, the repeated unit's
-// keys, or every key seen twice.
+// 24 to 32 grouped on a short stretch, 32 with its low bits in two bytes),
+// at trims that remove nothing, the repeated unit's keys, or every key seen
+// twice.
 TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
   const char* patterns =
       "##@#,######-@,###-#@-##@##,###-####-##-##,###-#@-##@##-###,#####--###-##-####,"
@@ -143,8 +145,8 @@ TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
     uint64_t removed_all = 7;
     for (int32_t s = 0; s < gp_seed_count; ++s) {
       SCOPED_TRACE(std::string(gp_motif[s]) + " trim " + std::to_string(trim));
-      EXPECT_EQ(idx[s].shift, gp_seed_weight[s] > 22 ? std::min(gp_seed_weight[s] - 22, 8) : 0);
-      EXPECT_EQ(idx[s].low == nullptr, idx[s].shift == 0);
+      EXPECT_EQ(idx[s].shift, gp_seed_weight[s] > 22 ? gp_seed_weight[s] - 22 : 0);
+      EXPECT_EQ(idx[s].low == nullptr && idx[s].low_wide == nullptr, idx[s].shift == 0);
       // Group bits exactly where at least two groups are left per occurrence.
       const size_t groups = (size_t)1 << (gp_seed_weight[s] - idx[s].shift);
       EXPECT_EQ(idx[s].occupied != nullptr, 2 * (size_t)idx[s].first[groups] <= groups);
@@ -159,6 +161,96 @@ TEST_F(KeyBuildTest, BothFormsHoldTheModelsOccurrences) {
     EXPECT_EQ(f.keys_removed, removed_all);
     FreeSeedIndexes(idx);
   }
+}
+
+// The arrays an index of seed s in the form of `shift` must hold, laid out
+// from the model's occurrences: groups of 2^shift keys in key order, the
+// ends of a key increasing, each with its key's low bits.
+struct Arrays {
+  std::vector<int32_t> first, list;
+  std::vector<uint32_t> low;
+};
+Arrays reference_arrays(const Occurrences& occ, int s, int32_t shift) {
+  Arrays a;
+  const size_t groups = (size_t)1 << (gp_seed_weight[s] - shift);
+  a.first.assign(groups + 1, 0);
+  for (const auto& [key, q] : occ) {
+    a.first[(key >> shift) + 1] += (int32_t)q.size();
+    for (int32_t e : q) {
+      a.list.push_back(e);
+      if (shift > 0) a.low.push_back(key & ((1u << shift) - 1));
+    }
+  }
+  for (size_t g = 0; g < groups; ++g) a.first[g + 1] += a.first[g];
+  return a;
+}
+
+Arrays built_arrays(const SeedIndex& idx, int s) {
+  Arrays a;
+  const size_t groups = (size_t)1 << (gp_seed_weight[s] - idx.shift);
+  a.first.assign(idx.first, idx.first + groups + 1);
+  const int32_t total = a.first.back();
+  a.list.assign(idx.list, idx.list + total);
+  if (idx.low) a.low.assign(idx.low, idx.low + total);
+  if (idx.low_wide) a.low.assign(idx.low_wide, idx.low_wide + total);
+  return a;
+}
+
+// Every seed of the stored sets, and the heavier widths up to 32 bits (a
+// span past the 32-letter window among them), built against arrays laid out
+// from the model: a short stretch (few buckets, the first ones written over
+// their own items), one of 150,000 letters (dozens of buckets), with the
+// keys low-complexity words share groups with, at trims that remove nothing
+// or the repeats.
+TEST_F(KeyBuildTest, EveryStoredSeedGivesTheReferenceArrays) {
+  // The long stretch for the heaviest seed of each set and the widths past
+  // them, where the buckets and the shifts differ most.
+  std::vector<std::pair<std::string, bool>> seeds;
+  for (int32_t set = 0; set < kAutoSetCount; ++set)
+    for (int32_t i = 0; i < kAutoSetSeeds; ++i) seeds.push_back({kAutoSets[set][i], i == 0});
+  for (const char* p : {"###-#@-##@##", "###--#-#--#-###", "###-###-##-##-###-##",
+                        "#@###-##-##-###-##-##", "####-##-##-##-##-####",
+                        "#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#", "#--#-#-#-#-#-#-#-#-#-#-#-#-#-#--#"})
+    seeds.push_back({p, std::string(p).size() > 15});
+  const std::vector<uint8_t> small = codes(planted_letters(4000, 31));
+  std::string big = planted_letters(150000, 32);
+  // Two-base stretches with a random tail: keys one word away from the
+  // excluded ones, in their groups.
+  for (int r = 0; r < 50; ++r) big += "ACCACAACCCAACACAAC" + random_dna(9, 100 + r);
+  const std::vector<uint8_t> large = codes(big);
+  bool wide = false, spans_window = false;
+  for (const auto& [p, heavy] : seeds) {
+    ASSERT_EQ(ParsePatternOption("-p", p.c_str()), "") << p;
+    spans_window |= gp_seed_span[0] > 32;
+    for (const std::vector<uint8_t>* x : {&small, &large}) {
+      if (x == &large && !heavy) continue;
+      const int32_t L = (int32_t)x->size();
+      for (double trim : {0.001, 1e9}) {
+        gp_trim = trim;
+        SCOPED_TRACE(p + " L " + std::to_string(L) + " trim " + std::to_string(trim));
+        SeedIndex idx;
+        Feature f;
+        CreateSeedIndex(x->data(), L, 0, &idx, &f);
+        ASSERT_EQ(idx.shift, KeyListShift(0, L));
+        EXPECT_EQ(idx.low != nullptr, idx.shift > 0 && idx.shift <= 8);
+        EXPECT_EQ(idx.low_wide != nullptr, idx.shift > 8);
+        wide |= idx.low_wide != nullptr;
+        uint32_t removed = 0;
+        const Occurrences want = model(*x, 0, &removed);
+        const Arrays got = built_arrays(idx, 0), ref = reference_arrays(want, 0, idx.shift);
+        EXPECT_TRUE(got.first == ref.first);
+        EXPECT_EQ(got.list, ref.list);
+        EXPECT_EQ(got.low, ref.low);
+        EXPECT_EQ(f.keys_removed, removed);
+        if (trim == 1e9) {
+          EXPECT_GT(removed, 0u);
+        }
+        FreeSeedIndex(&idx);
+      }
+    }
+  }
+  EXPECT_TRUE(wide);
+  EXPECT_TRUE(spans_window);
 }
 
 // Stretches with no start at all, or exactly one, in both forms.
@@ -210,6 +302,10 @@ TEST_F(KeyBuildTest, ThreadsGiveTheSameIndexes) {
       if (one[s].low) {
         EXPECT_EQ(std::vector<KeyLow>(many[s].low, many[s].low + total),
                   std::vector<KeyLow>(one[s].low, one[s].low + total));
+      }
+      if (one[s].low_wide) {
+        EXPECT_EQ(std::vector<KeyLowWide>(many[s].low_wide, many[s].low_wide + total),
+                  std::vector<KeyLowWide>(one[s].low_wide, one[s].low_wide + total));
       }
     }
     FreeSeedIndexes(many);

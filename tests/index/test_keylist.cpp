@@ -278,20 +278,18 @@ TEST_F(KeyListTest, GroupedIndexOfHeavySeedAgreesWithDenseIndex) {
   Feature dense_f, grouped_f;
   const Index dense = build(letters, 0, &dense_f);
   const std::vector<uint8_t> x = codes(letters);
-  int32_t *first = nullptr, *list = nullptr;
-  KeyLow* low = nullptr;
-  CreateBucketKeyList(x.data(), L, 0, shift, &first, &list, &low, &grouped_f);
+  SeedIndex grouped;
+  CreateSeedIndex(x.data(), L, 0, &grouped, &grouped_f);
+  ASSERT_EQ(grouped.shift, shift);
   EXPECT_EQ(grouped_f.keys_removed, dense_f.keys_removed);
   EXPECT_GT(dense_f.keys_removed, 0u);
   for (uint32_t k = 0; k < (1u << 24); ++k) {
     int32_t b, e;
-    key_occurrences(first, low, shift, k, &b, &e);
+    key_occurrences(grouped, k, &b, &e);
     const std::vector<int32_t> want = dense.positions(k);
-    ASSERT_EQ(std::vector<int32_t>(list + b, list + e), want) << "key " << k;
+    ASSERT_EQ(std::vector<int32_t>(grouped.list + b, grouped.list + e), want) << "key " << k;
   }
-  std::free(first);
-  std::free(list);
-  std::free(low);
+  FreeSeedIndex(&grouped);
   ParsePatternOption("-p", "###-#@-##@##");
   EXPECT_EQ(KeyListShift(0, L), 0);
 }

@@ -21,30 +21,15 @@ std::vector<uint8_t> reverse_complement(const std::vector<uint8_t>& x) {
 
 // Either form of the index, read key by key.
 struct AnyIndex {
-  int32_t* first = nullptr;
-  int32_t* list = nullptr;
-  KeyLow* low = nullptr;
-  int32_t shift = 0;
+  SeedIndex index;
   Feature f;
-  AnyIndex(const std::vector<uint8_t>& x, int s) {
-    const int32_t L = (int32_t)x.size();
-    shift = KeyListShift(s, L);
-    size_t a = 0, b = 0;
-    if (shift > 0)
-      CreateBucketKeyList(x.data(), L, s, shift, &first, &list, &low, &f);
-    else
-      CreateKeyList(x.data(), L, s, &first, &a, &list, &b, &f);
-  }
-  ~AnyIndex() {
-    std::free(first);
-    std::free(list);
-    std::free(low);
-  }
-  int32_t total() const { return first[(size_t)1 << (gp_seed_weight[0] - shift)]; }
+  AnyIndex(const std::vector<uint8_t>& x, int s) { CreateSeedIndex(x.data(), (int32_t)x.size(), s, &index, &f); }
+  ~AnyIndex() { FreeSeedIndex(&index); }
+  int32_t total() const { return index.first[(size_t)1 << (gp_seed_weight[0] - index.shift)]; }
   std::vector<int32_t> ends(uint32_t key) const {
     int32_t b, e;
-    key_occurrences(first, low, shift, key, &b, &e);
-    return std::vector<int32_t>(list + b, list + e);
+    key_occurrences(index, key, &b, &e);
+    return std::vector<int32_t>(index.list + b, index.list + e);
   }
 };
 
