@@ -110,8 +110,9 @@ int64_t slots_of(int64_t L) {
 }
 
 // Bytes of a query chunk's key index, and of the build's own peak beside
-// it (a partition of 6 bytes per window for each seed built at once),
-// which is freed before the scan allocates its tables.
+// it (a partition of 8 bytes per window for each seed built at once, whose
+// first 4 become the list), which is freed before the scan allocates its
+// tables.
 int64_t key_index_bytes(const int32_t* weight, int32_t seeds, int64_t L, int64_t* build,
                         int32_t builders) {
   int64_t bytes = 0;
@@ -119,9 +120,9 @@ int64_t key_index_bytes(const int32_t* weight, int32_t seeds, int64_t L, int64_t
   for (int32_t s = 0; s < seeds; ++s) {
     const int32_t shift = weight[s] > group_bits ? weight[s] - group_bits : 0;
     const int64_t groups = int64_t(1) << (weight[s] - shift);
-    bytes += 4 * (groups + 1) + groups / 8 + 4 * L + (shift > 0 ? L : 0);
+    bytes += 4 * (groups + 1) + groups / 8 + 4 * L + (shift > 8 ? 2 * L : shift > 0 ? L : 0);
   }
-  *build = 6 * L * std::clamp(builders, 1, std::max(seeds, 1));
+  *build = 4 * L * std::clamp(builders, 1, std::max(seeds, 1));
   return bytes;
 }
 
