@@ -49,9 +49,10 @@ SeedShape seed_shape(int s) {
 }
 
 // Calls mark(key) for the key of every word that holds base a or base b at
-// each care position. A '@' position only reads the purine/pyrimidine bit,
-// so when a and b share it the two choices give one key and are walked
-// once: the walk then costs at most one step per distinct key.
+// each care position, in increasing key order (the smaller choice first at
+// every position). A '@' position only reads the purine/pyrimidine bit, so
+// when a and b share it the two choices give one key and are walked once:
+// the walk then costs at most one step per distinct key.
 template <class Mark>
 void exclude_words(const SeedShape& shape, int32_t pos, uint32_t key, uint32_t a, uint32_t b,
                    const Mark& mark) {
@@ -60,11 +61,13 @@ void exclude_words(const SeedShape& shape, int32_t pos, uint32_t key, uint32_t a
     return;
   }
   if (shape.hash[pos]) {
-    exclude_words(shape, pos + 1, key * 4 + a, a, b, mark);
-    if (b != a) exclude_words(shape, pos + 1, key * 4 + b, a, b, mark);
+    const uint32_t lo = std::min(a, b), hi = std::max(a, b);
+    exclude_words(shape, pos + 1, key * 4 + lo, a, b, mark);
+    if (hi != lo) exclude_words(shape, pos + 1, key * 4 + hi, a, b, mark);
   } else {
-    exclude_words(shape, pos + 1, key * 2 + (a & 1), a, b, mark);
-    if ((b & 1) != (a & 1)) exclude_words(shape, pos + 1, key * 2 + (b & 1), a, b, mark);
+    const uint32_t lo = std::min(a & 1, b & 1), hi = std::max(a & 1, b & 1);
+    exclude_words(shape, pos + 1, key * 2 + lo, a, b, mark);
+    if (hi != lo) exclude_words(shape, pos + 1, key * 2 + hi, a, b, mark);
   }
 }
 
@@ -167,11 +170,21 @@ void for_each_key(const uint8_t* seeded, int32_t L, const SeedMask& mask, int s,
   }
 }
 
-// Excluded keys of seed s, increasing.
+// Excluded keys of seed s, increasing. Each word set comes out sorted, so
+// the sets are merged rather than sorted: a seed of 18 care positions
+// excludes about a million keys.
 std::vector<uint32_t> excluded_keys(int s) {
   std::vector<uint32_t> v;
-  exclude_low_complexity(s, [&v](uint32_t key) { v.push_back(key); });
-  std::sort(v.begin(), v.end());
+  std::vector<size_t> runs{0};
+  uint32_t last = 0;
+  exclude_low_complexity(s, [&](uint32_t key) {
+    if (v.size() > runs.back() && key < last) runs.push_back(v.size());
+    v.push_back(key);
+    last = key;
+  });
+  runs.push_back(v.size());
+  for (size_t r = 2; r < runs.size(); ++r)
+    std::inplace_merge(v.begin(), v.begin() + (ptrdiff_t)runs[r - 1], v.begin() + (ptrdiff_t)runs[r]);
   v.erase(std::unique(v.begin(), v.end()), v.end());
   return v;
 }
@@ -255,6 +268,58 @@ uint32_t trim_index(int32_t* first, size_t groups, int32_t* list, Low* low, int6
   return removed;
 }
 
+// The most repeated keys met while an index is written: every key seen at
+// least 2^bits times, where bits rises as the record fills. The keys a trim
+// removes are the most repeated, fewer than (gp_trim + 1e-32) * sqrt(N): when
+// the cut lies at or above the record's bound, the record holds them all,
+// and they are taken out without a pass over every group.
+struct Repeats {
+  struct Run {
+    int64_t at;      // first place in the list
+    int32_t count;
+    uint32_t group;
+  };
+  static constexpr size_t kMost = 4096;
+  std::vector<Run> runs;
+  int32_t bits = 1;
+  int32_t bound() const { return (int32_t)1 << bits; }
+  void add(int64_t at, int32_t count, uint32_t group) {
+    runs.push_back({at, count, group});
+    if (runs.size() <= kMost) return;
+    while (runs.size() > kMost / 2 && bits < 31) {
+      bits += 1;
+      std::erase_if(runs, [this](const Run& r) { return r.count < bound(); });
+    }
+  }
+};
+
+// Takes the recorded keys counted more than cut_count times out of the
+// index: the stretches between them move down, the offsets after each by
+// what went before. Returns how many keys went.
+template <class Low>
+uint32_t trim_repeats(const Repeats& rep, int32_t* first, size_t groups, int32_t* list, Low* low,
+                      int64_t cut_count) {
+  uint32_t removed = 0;
+  int64_t gone = 0, from = 0;  // occurrences removed so far; start of the stretch kept
+  size_t g = 0;                // next group whose offset is not yet moved
+  const auto keep_to = [&](int64_t to, size_t to_g) {
+    for (; g < to_g; ++g) first[g] -= (int32_t)gone;
+    if (gone > 0 && to > from) {
+      std::memmove(list + from - gone, list + from, (size_t)(to - from) * sizeof(int32_t));
+      if (low) std::memmove(low + from - gone, low + from, (size_t)(to - from) * sizeof(Low));
+    }
+  };
+  for (const Repeats::Run& r : rep.runs) {
+    if (r.count <= cut_count) continue;
+    keep_to(r.at, (size_t)r.group + 1);
+    from = r.at + r.count;
+    gone += r.count;
+    removed += 1;
+  }
+  keep_to(first[groups], groups + 1);
+  return removed;
+}
+
 // The index of seed s in the form of `shift` (0: dense, a group per key):
 // first, the list and, when shift > 0, the keys' low `shift` bits in `low`
 // (allocated by the caller for every indexable start). Each bucket of the
@@ -290,6 +355,7 @@ uint32_t build_index(const uint8_t* letters, int32_t L, int s, int32_t shift, in
   int64_t h4[4][32] = {};
   // Grouped: the keys seen at least 2^j times (j >= 1).
   int64_t at_least[33] = {};
+  Repeats repeats;
   int32_t most = 0;
   uint64_t* const item = pt.item;
   char* const list_bytes = reinterpret_cast<char*>(item);  // the list, written over read items
@@ -360,6 +426,8 @@ uint32_t build_index(const uint8_t* letters, int32_t L, int s, int32_t shift, in
         // A dense group is one key: its count is the key's.
         h4[g & 3][count_class((int32_t)c)] += 1;
         most = std::max(most, (int32_t)c);
+        if ((int32_t)c >= repeats.bound())
+          repeats.add(o + run - c, (int32_t)c, (uint32_t)(((size_t)b << gb) + g));
       }
     }
     for (int64_t i = 0; i < src_n; ++i) {
@@ -381,12 +449,22 @@ uint32_t build_index(const uint8_t* letters, int32_t L, int s, int32_t shift, in
       // counts, where the runs are too irregular to predict.
       uint32_t t = 0, longest = 0;
       int64_t twice = 0, four = 0;
+      int64_t recorded = -1;  // a run is recorded once, though the bound may rise within it
       for (int64_t p = 1; p < kept; ++p) {
         // (t + 1) or 0, as a mask: a branch here would miss often.
         t = (t + 1) & (0u - (uint32_t)(sorted_key[(size_t)p] == sorted_key[(size_t)p - 1]));
         twice += t == 1;
         four += t == 3;
         if (t >= 7 && (t & (t + 1)) == 0) at_least[std::bit_width(t)] += 1;
+        if ((int32_t)t + 1 == repeats.bound() && p - (int64_t)t != recorded) {
+          // Its whole run, counted once it reaches the bound.
+          const int64_t start = p - t;
+          recorded = start;
+          int64_t e = p + 1;
+          while (e < kept && sorted_key[(size_t)e] == sorted_key[(size_t)start]) ++e;
+          repeats.add(o + start, (int32_t)(e - start),
+                      (uint32_t)(((size_t)b << gb) + (sorted_key[(size_t)start] >> shift)));
+        }
         longest = std::max(longest, t);
       }
       at_least[1] += twice;
@@ -407,8 +485,10 @@ uint32_t build_index(const uint8_t* letters, int32_t L, int s, int32_t shift, in
   }
   int32_t* list = reinterpret_cast<int32_t*>(item);
   const int64_t cut_count = trim_limit(h, (size_t)1 << weight);
-  const uint32_t removed =
-      cut_count >= 0 && most > cut_count ? trim_index(first, groups, list, low, cut_count) : 0;
+  uint32_t removed = 0;
+  if (cut_count >= 0 && most > cut_count)
+    removed = cut_count + 1 >= repeats.bound() ? trim_repeats(repeats, first, groups, list, low, cut_count)
+                                               : trim_index(first, groups, list, low, cut_count);
   const int64_t total = first[groups];
   // The spare room goes back: the list keeps its entries and a last slot.
   void* p = std::realloc(item, ((size_t)total + 1) * sizeof(int32_t));

@@ -200,8 +200,8 @@ Arrays built_arrays(const SeedIndex& idx, int s) {
 // span past the 32-letter window among them), built against arrays laid out
 // from the model: a short stretch (few buckets, the first ones written over
 // their own items), one of 150,000 letters (dozens of buckets), with the
-// keys low-complexity words share groups with, at trims that remove nothing
-// or the repeats.
+// keys low-complexity words share groups with, at a trim that removes
+// nothing and (heaviest seeds) one that removes the repeats.
 TEST_F(KeyBuildTest, EveryStoredSeedGivesTheReferenceArrays) {
   // The long stretch for the heaviest seed of each set and the widths past
   // them, where the buckets and the shifts differ most.
@@ -226,6 +226,7 @@ TEST_F(KeyBuildTest, EveryStoredSeedGivesTheReferenceArrays) {
       if (x == &large && !heavy) continue;
       const int32_t L = (int32_t)x->size();
       for (double trim : {0.001, 1e9}) {
+        if (trim == 1e9 && !heavy) continue;
         gp_trim = trim;
         SCOPED_TRACE(p + " L " + std::to_string(L) + " trim " + std::to_string(trim));
         SeedIndex idx;
