@@ -1,6 +1,8 @@
-// Multi-FASTA reader: a counting and checking pass, then a storing pass.
+// Multi-FASTA reader: one pass that checks and stores, then the base and
+// word counts of the chunks on the run's threads.
 #include "seq/fasta.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,26 +34,35 @@ int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbc
   Reader* r = &reader;
   r->in = in.get();
   Warnings warnings(filename);
+  const Out out{data, size, nbchunks, chunkname, chunksize, chunkstart, basecount, tricount,
+                idlength, quality};
 
   // The first byte past blanks tells the format.
   const Lead lead = read_lead(*r);
   if (lead.c == '@') {
-    read_fastq(filename, *r, lead, warnings,
-               Out{data, size, nbchunks, chunkname, chunksize, chunkstart, basecount, tricount,
-                   idlength, quality});
+    read_fastq(filename, *r, lead, warnings, out);
     return 0;
   }
   if (lead.c != EOF && kByteClass[lead.c] != kHeader && kByteClass[lead.c] < 0)
     fail_not_sequence(warnings);
   if (quality) *quality = nullptr;
 
-  // First pass: count letters and headers, check header positions and that
-  // every chunk is DNA.
+  // One pass: letters are stored as they are checked. Letters before the
+  // first header are stored at 0 too, and the first chunk after a header
+  // writes over them: they are a chunk only when no chunk after a header
+  // holds any, and then nothing wrote over them.
+  Bytes d("data");
+  // Letters and other bytes give no more letters than bytes.
+  reserve_exactly(d, first_room(instream_size_bound(in.get())));
+  Table t;
+  t.with_ids = idlength != nullptr;
   int64_t line = lead.line, column = lead.column, letters = 0, headers = 0;
   int64_t chunk_letters = 0, chunk_line = 1;  // since the last header, and its line
+  int64_t p = 0, s = 0;                       // where the next letter goes; the chunk's start
   Letters chunk;                              // for the DNA test
   Letters preamble;  // the letters before the first header
   bool chunk_after_header = false;  // with letters
+  Name name;
   auto close_chunk = [&]() {  // at a header, or at the end after one
     chunk.all += chunk_letters;
     if (headers == 0) {
@@ -63,15 +74,30 @@ int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbc
     }
     chunk = Letters{};
   };
-  for (int c = lead.c; c != EOF; c = next_byte(*r)) {
-    const int16_t k = kByteClass[c];
+  // An empty chunk gives its slot, name included, to the next one.
+  auto end_entry = [&]() {
+    if (p > s) {
+      t.sizes[t.n - 1] = (int32_t)(p - s);
+    } else {
+      t.n -= 1;
+      std::free(t.names[t.n]);
+      t.names[t.n] = nullptr;
+    }
+  };
+  for (int c = lead.c; c != EOF;) {
+    int8_t k = kLetterByte[c];
     if (k >= 0) {
-      column += 1;
-      letters += 1;
-      chunk.odd += kNotPlain[k];
-      // Refused at once: standard input is held in memory while it is read.
-      if (++chunk_letters > kMaxChunk) fail_too_large(warnings, chunk_line);
-    } else if (k == kBlank) {
+      const int64_t run = take_letters(*r, k, d, p, &chunk.odd);
+      p += run;
+      letters += run;
+      column += run;
+      chunk_letters += run;
+      if (chunk_letters > kMaxChunk) fail_too_large(warnings, chunk_line);
+      c = next_byte(*r);
+      continue;
+    }
+    k = (int8_t)kByteClass[c];
+    if (k == kBlank) {
       column += 1;
     } else if (k == kLineEnd) {
       line += 1;
@@ -83,9 +109,15 @@ int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbc
                    filename, c, (long)line, (long)column);
       }
       close_chunk();
-      int h;
-      do h = next_byte(*r);
-      while (h != EOF && h != '\n' && h != '\r');
+      if (t.n > 0) end_entry();
+      else p = 0;
+      grow(t);
+      t.starts[t.n] = p;
+      read_name(*r, name);
+      if (t.with_ids) t.ids[t.n] = (int32_t)name.id;
+      t.names[t.n] = copy_name(name);
+      t.n += 1;
+      s = p;
       headers += 1;
       chunk_letters = 0;
       chunk_line = line;
@@ -98,7 +130,9 @@ int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbc
       }
       column += 1;
     }
+    c = next_byte(*r);
   }
+  in.reset();
   if (headers == 0) {
     chunk.all += chunk_letters;
     check_dna(warnings, chunk, 1);
@@ -111,101 +145,22 @@ int CreateData(const char* filename, uint8_t** data, int64_t* size, int32_t* nbc
   }
   if (letters == 0) fail_input("* Error : empty file \"%s\"\n", filename);
 
-  rewind(*r);
-
-  uint8_t* d = static_cast<uint8_t*>(xmalloc((size_t)letters, "data", "CreateData()"));
-  // Empty chunks give their slot to the next one, so no more slots than
-  // letters + 1 are ever in use, however many headers the file holds.
-  const int64_t slots = headers < letters + 1 ? headers : letters + 1;
-  char** names = nullptr;
-  int32_t* sizes = nullptr;
-  int64_t* starts = nullptr;
-  int32_t* ids = nullptr;
-  if (headers > 0) {
-    names = static_cast<char**>(xcalloc((size_t)slots, sizeof(char*), "chunkname", "CreateData()"));
-    sizes = static_cast<int32_t*>(xcalloc((size_t)slots, sizeof(int32_t), "chunksize", "CreateData()"));
-    starts = static_cast<int64_t*>(xcalloc((size_t)slots, sizeof(int64_t), "chunkstart", "CreateData()"));
-    if (idlength)
-      ids = static_cast<int32_t*>(xcalloc((size_t)slots, sizeof(int32_t), "idlength", "CreateData()"));
-  }
-
-  // Second pass. Letters before the first header belong to no chunk once a
-  // header follows, so they are left out of `size` and of the base and word
-  // counts: the statistics then describe exactly the letters searched.
-  Counts before_header, in_chunks;
-  Counts* counts = &before_header;
-  int64_t p = 0, n = 0, s = 0, stored = 0;
-  Name name;
-  for (int c; (c = next_byte(*r)) != EOF;) {
-    const int16_t k = kByteClass[c];
-    if (k >= 0) {
-      if (++stored > letters) fail_changed(filename);
-      d[p++] = (uint8_t)k;
-      const int x = kBase[k];
-      if (x >= 0) count_base(*counts, x);
-    } else if (k == kHeader) {
-      if (n > 0) {
-        if (p - s > kMaxChunk) fail_changed(filename);
-        if (p > s) {
-          sizes[n - 1] = (int32_t)(p - s);
-        } else {
-          n -= 1;
-          std::free(names[n]);
-          names[n] = nullptr;
-        }
-      } else {
-        p = 0;
-      }
-      if (n >= slots) fail_changed(filename);
-      starts[n] = p;
-      read_name(*r, name);
-      if (ids) ids[n] = (int32_t)name.id;
-      names[n] = copy_name(name);
-      n += 1;
-      s = p;
-      counts = &in_chunks;
-      reset_words(in_chunks);
-    }
-  }
-  in.reset();
-  if (stored != letters || (n > 0 && p - s > kMaxChunk)) fail_changed(filename);
-
-  if (n > 0 && p > s) {
-    sizes[n - 1] = (int32_t)(p - s);
-  } else if (n > 0) {
-    n -= 1;
-    std::free(names[n]);
-    names[n] = nullptr;
-  }
-  const Counts* total = &in_chunks;
-  if (n == 0) {
+  // Letters before the first header belong to no chunk once a header
+  // follows, so they are left out of `size` and of the base and word counts:
+  // the statistics then describe exactly the letters searched.
+  if (t.n > 0) end_entry();
+  if (t.n == 0) {
     // No chunk with letters after a header: the whole file is one chunk
     // named after the file, and every letter belongs to it.
-    if (!names) {
-      names = static_cast<char**>(xcalloc(1, sizeof(char*), "chunkname", "CreateData()"));
-      sizes = static_cast<int32_t*>(xcalloc(1, sizeof(int32_t), "chunksize", "CreateData()"));
-      starts = static_cast<int64_t*>(xcalloc(1, sizeof(int64_t), "chunkstart", "CreateData()"));
-    }
-    names[0] = const_cast<char*>(filename);
-    if (idlength && !ids)
-      ids = static_cast<int32_t*>(xcalloc(1, sizeof(int32_t), "idlength", "CreateData()"));
-    if (ids) ids[0] = (int32_t)std::strcspn(filename, " \t");
-    sizes[0] = (int32_t)letters;
-    starts[0] = 0;
-    n = 1;
+    grow(t);
+    t.names[0] = const_cast<char*>(filename);
+    if (t.with_ids) t.ids[0] = (int32_t)std::strcspn(filename, " \t");
+    t.sizes[0] = (int32_t)letters;
+    t.starts[0] = 0;
+    t.n = 1;
     p = letters;
-    total = &before_header;
   }
-  for (int i = 0; i < 4; ++i) basecount[i] += total->base[i];
-  for (int i = 0; i < 64; ++i) tricount[i] += total->tri[i];
-
-  *data = d;
-  *size = p;
-  *nbchunks = (int32_t)n;
-  *chunkname = names;
-  *chunksize = sizes;
-  *chunkstart = starts;
-  if (idlength) *idlength = ids;
+  deliver(out, d, p, t);
   return 0;
 }
 

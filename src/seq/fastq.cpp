@@ -1,8 +1,8 @@
 // FASTQ reader: each record is a name line starting with '@', sequence
 // lines, a line starting with '+', and quality lines read until they hold
 // as many characters as the sequence (so a quality line may start with
-// '@'). One chunk per record. Like the FASTA reader it reads twice: a
-// checking and counting pass, then a storing pass.
+// '@'). One chunk per record. Like the FASTA reader it reads once, checking
+// and storing as it goes.
 #include <cstdlib>
 #include <vector>
 
@@ -12,37 +12,26 @@
 namespace textread {
 namespace {
 
-// Where the second pass stores, sized by the first.
-struct Store {
-  uint8_t* data = nullptr;
-  uint8_t* quality = nullptr;  // none when the caller does not ask for it
-  char** names = nullptr;
-  int32_t* sizes = nullptr;
-  int64_t* starts = nullptr;
-  int32_t* ids = nullptr;
-  int64_t letters = 0;
-  int64_t chunks = 0;
-};
-
-template <bool kStore>
 struct Pass {
   const char* filename;
   Reader& r;
   Warnings& w;
-  Store* st;
+  Bytes data{"data"};
+  Bytes quality{"quality"};
+  bool keep_quality;
+  Table t;
   int64_t letters = 0;
-  int64_t chunks = 0;  // records with at least one letter
-  Counts counts;
   // Sequence characters of the current record that are no letter: they
   // have a quality character, which is dropped with them.
   std::vector<int64_t> skipped;
   Name name;
 
-  Pass(const char* f, Reader& in, Warnings& warnings, Store* store)
-      : filename(f), r(in), w(warnings), st(store) {}
+  Pass(const char* f, Reader& in, Warnings& warnings, bool quality_too, bool ids)
+      : filename(f), r(in), w(warnings), keep_quality(quality_too) {
+    t.with_ids = ids;
+  }
 
   [[noreturn]] void bad(int64_t line) {
-    if constexpr (kStore) fail_changed(filename);
     // The warnings still held are the broken record's own: quality read as
     // sequence, most often. The error alone says what is wrong.
     fail_input("* Error : file \"%s\" : malformed FASTQ record on line %ld\n", filename,
@@ -55,8 +44,7 @@ struct Pass {
 
 inline bool line_end(int c) { return c != EOF && kByteClass[c] == kLineEnd; }
 
-template <bool kStore>
-void Pass<kStore>::run(int c, int64_t line) {
+void Pass::run(int c, int64_t line) {
   for (;;) {
     // Blanks and empty lines between records.
     for (; c != EOF && (kByteClass[c] == kBlank || kByteClass[c] == kLineEnd); c = next_byte(r))
@@ -72,35 +60,23 @@ void Pass<kStore>::run(int c, int64_t line) {
     int64_t chars = 0;  // letters and skipped characters: each has a quality
     Letters kind;
     skipped.clear();
-    reset_words(counts);
     for (c = next_byte(r);; c = next_byte(r)) {
       if (c == EOF || c == '@') bad(record_line);  // cut short, or no '+' line
       if (c == '+') break;
       for (int64_t column = 1; c != EOF && !line_end(c); c = next_byte(r), ++column) {
-        const int16_t k = kByteClass[c];
+        const int8_t k = kLetterByte[c];
         if (k >= 0) {
-          if constexpr (kStore) {
-            if (letters >= st->letters) fail_changed(filename);
-            st->data[letters] = (uint8_t)k;
-            const int x = kBase[k];
-            if (x >= 0) count_base(counts, x);
-          }
-          letters += 1;
-          chars += 1;
-          kind.odd += kNotPlain[k];
-          if (letters - start > kMaxChunk) {
-            if constexpr (kStore) fail_changed(filename);
-            fail_too_large(w, record_line);
-          }
-        } else if (k != kBlank) {
-          if constexpr (kStore) {
-            skipped.push_back(chars);
-          } else {
-            w.note(c, line, column);
-            if (is_ascii_letter(c)) {
-              kind.all += 1;
-              kind.odd += 1;
-            }
+          const int64_t run = take_letters(r, k, data, letters, &kind.odd);
+          letters += run;
+          chars += run;
+          column += run - 1;
+          if (letters - start > kMaxChunk) fail_too_large(w, record_line);
+        } else if (kByteClass[c] != kBlank) {
+          skipped.push_back(chars);
+          w.note(c, line, column);
+          if (is_ascii_letter(c)) {
+            kind.all += 1;
+            kind.odd += 1;
           }
           chars += 1;
         }
@@ -109,15 +85,14 @@ void Pass<kStore>::run(int c, int64_t line) {
       line += 1;
     }
     const int64_t size = letters - start;
-    if constexpr (!kStore) {
-      kind.all += size;
-      check_dna(w, kind, record_line);
-    }
+    kind.all += size;
+    check_dna(w, kind, record_line);
     do c = next_byte(r);
     while (c != EOF && !line_end(c));
 
     // Quality lines, until they hold one character per sequence character.
-    uint8_t* q = kStore && st->quality ? st->quality + start : nullptr;
+    if (keep_quality && quality.cap < data.cap) reserve_exactly(quality, data.cap);
+    uint8_t* q = keep_quality ? quality.p + start : nullptr;
     size_t next_skip = 0;
     for (int64_t got = 0; got < chars;) {
       if (c == EOF) bad(record_line);
@@ -135,18 +110,16 @@ void Pass<kStore>::run(int c, int64_t line) {
     }
 
     if (size > 0) {
-      if constexpr (kStore) {
-        if (chunks >= st->chunks) fail_changed(filename);
-        st->names[chunks] = copy_name(name);
-        st->sizes[chunks] = (int32_t)size;
-        st->starts[chunks] = start;
-        if (st->ids) st->ids[chunks] = (int32_t)name.id;
-      }
-      if (++chunks > kMaxChunk) {
-        if constexpr (kStore) fail_changed(filename);
+      if (t.n >= kMaxChunk) {
         w.flush();
         fail_input("* Error : file \"%s\" is too large\n", filename);
       }
+      grow(t);
+      t.names[t.n] = copy_name(name);
+      t.sizes[t.n] = (int32_t)size;
+      t.starts[t.n] = start;
+      if (t.with_ids) t.ids[t.n] = (int32_t)name.id;
+      t.n += 1;
     }
   }
 }
@@ -154,40 +127,16 @@ void Pass<kStore>::run(int c, int64_t line) {
 }  // namespace
 
 void read_fastq(const char* filename, Reader& r, const Lead& lead, Warnings& w, const Out& out) {
-  Pass<false> first(filename, r, w, nullptr);
-  first.run('@', lead.line);
-  if (first.letters == 0) fail_input("* Error : empty file \"%s\"\n", filename);
-
-  rewind(r);
-  const Lead again = read_lead(r);
-  if (again.c != '@') fail_changed(filename);
-  Store st;
-  st.letters = first.letters;
-  st.chunks = first.chunks;
-  const size_t n = (size_t)st.chunks;
-  st.data = static_cast<uint8_t*>(xmalloc((size_t)st.letters, "data", "CreateData()"));
-  if (out.quality)
-    st.quality = static_cast<uint8_t*>(xmalloc((size_t)st.letters, "quality", "CreateData()"));
-  st.names = static_cast<char**>(xcalloc(n, sizeof(char*), "chunkname", "CreateData()"));
-  st.sizes = static_cast<int32_t*>(xcalloc(n, sizeof(int32_t), "chunksize", "CreateData()"));
-  st.starts = static_cast<int64_t*>(xcalloc(n, sizeof(int64_t), "chunkstart", "CreateData()"));
-  if (out.idlength)
-    st.ids = static_cast<int32_t*>(xcalloc(n, sizeof(int32_t), "idlength", "CreateData()"));
-
-  Pass<true> second(filename, r, w, &st);
-  second.run('@', again.line);
-  if (second.letters != st.letters || second.chunks != st.chunks) fail_changed(filename);
-
-  for (int i = 0; i < 4; ++i) out.basecount[i] += second.counts.base[i];
-  for (int i = 0; i < 64; ++i) out.tricount[i] += second.counts.tri[i];
-  *out.data = st.data;
-  *out.size = st.letters;
-  *out.nbchunks = (int32_t)st.chunks;
-  *out.chunkname = st.names;
-  *out.chunksize = st.sizes;
-  *out.chunkstart = st.starts;
-  if (out.idlength) *out.idlength = st.ids;
-  if (out.quality) *out.quality = st.quality;
+  Pass pass(filename, r, w, out.quality != nullptr, out.idlength != nullptr);
+  // Each letter has a quality character, so a valid file holds no more
+  // letters than half its bytes; the room of one block more serves the
+  // inner loop, which asks for the rest of a block at once.
+  const int64_t bound = instream_size_bound(r.in);
+  reserve_exactly(pass.data, first_room(bound < 0 ? bound : bound / 2 + kFirstRoom));
+  pass.run('@', lead.line);
+  if (pass.letters == 0) fail_input("* Error : empty file \"%s\"\n", filename);
+  if (out.quality) *out.quality = cut(pass.quality, pass.letters);
+  deliver(out, pass.data, pass.letters, pass.t);
 }
 
 }  // namespace textread

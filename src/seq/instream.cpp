@@ -1,5 +1,6 @@
-// Input bytes for the reader: a raw source (a file, or standard input kept
-// in memory for the second pass), decoded by the codec its first bytes name.
+// Input bytes for the reader: a raw source (a file, a pipe or standard
+// input), decoded by the codec its first bytes name, read once from the
+// start to the end.
 #include "seq/instream.h"
 
 #include <fcntl.h>
@@ -29,10 +30,7 @@ struct InStream {
   const char* name;
   FILE* file;
   bool is_stdin;
-  // Standard input: every raw byte read in the first pass, replayed later.
-  unsigned char* held = nullptr;
-  size_t held_len = 0, held_cap = 0, replay_pos = 0;
-  bool replay = false;
+  int64_t file_size = -1;  // of a regular file
 
   Codec codec = Codec::Unknown;
   // Raw bytes not yet handed on: the first block while it is inspected.
@@ -57,19 +55,6 @@ namespace {
   fail_input("* Error : unable to read \"%s\": %s \n", s->name, what);
 }
 
-void hold(InStream* s, const unsigned char* b, size_t n) {
-  if (s->held_len + n > s->held_cap) {
-    size_t cap = s->held_cap ? s->held_cap : kBlock;
-    while (cap < s->held_len + n) cap *= 2;
-    void* p = std::realloc(s->held, cap);
-    if (!p) fail_allocation("held", "instream_next()");
-    s->held = static_cast<unsigned char*>(p);
-    s->held_cap = cap;
-  }
-  std::memcpy(s->held + s->held_len, b, n);
-  s->held_len += n;
-}
-
 // Next raw bytes of the source, 0 at its end.
 size_t raw_next(InStream* s, const unsigned char** b) {
   if (s->pending_len) {
@@ -79,13 +64,6 @@ size_t raw_next(InStream* s, const unsigned char** b) {
     return n;
   }
   if (s->raw_end) return 0;
-  if (s->replay) {
-    const size_t n = s->held_len - s->replay_pos < kBlock ? s->held_len - s->replay_pos : kBlock;
-    *b = s->held + s->replay_pos;
-    s->replay_pos += n;
-    if (n == 0) s->raw_end = true;
-    return n;
-  }
   errno = 0;
   const size_t n = std::fread(s->in, 1, kBlock, s->file);
   if (n == 0) {
@@ -94,7 +72,6 @@ size_t raw_next(InStream* s, const unsigned char** b) {
     s->raw_end = true;
     return 0;
   }
-  if (s->is_stdin) hold(s, s->in, n);
   *b = s->in;
   return n;
 }
@@ -240,6 +217,12 @@ InStream* instream_open(const char* name) {
   s->name = name;
   s->file = f;
   s->is_stdin = is_stdin;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+    s->file_size = (int64_t)st.st_size;
+    // One pass from start to end: a larger read-ahead pays.
+    posix_fadvise(fileno(f), 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
   return s;
 }
 
@@ -252,25 +235,9 @@ size_t instream_next(InStream* s, const unsigned char** bytes) {
   }
 }
 
-void instream_rewind(InStream* s) {
-  if (s->is_stdin) {
-    // Whatever the first pass left unread is kept too.
-    const unsigned char* b = nullptr;
-    while (!s->replay && raw_next(s, &b) != 0) {
-    }
-    s->replay = true;
-    s->replay_pos = 0;
-  } else {
-    errno = 0;
-    if (std::fseek(s->file, 0, SEEK_SET) != 0)
-      fail_input("* Error : unable to read \"%s\": errno = %d \n", s->name, errno);
-    std::clearerr(s->file);
-  }
-  s->pending_len = 0;
-  s->raw_end = false;
-  s->done = false;
-  if (s->codec == Codec::Gzip) start_gzip(s);
-  if (s->codec == Codec::Xz) start_xz(s);
+int64_t instream_size_bound(InStream* s) {
+  if (s->codec == Codec::Unknown) return -1;
+  return s->codec == Codec::Plain ? s->file_size : -1;
 }
 
 void instream_close(InStream* s) {
@@ -278,6 +245,5 @@ void instream_close(InStream* s) {
   if (s->z_ready) inflateEnd(&s->z);
   if (s->x_ready) lzma_end(&s->x);
   if (s->file && !s->is_stdin) std::fclose(s->file);
-  std::free(s->held);
   delete s;
 }

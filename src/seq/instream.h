@@ -1,9 +1,11 @@
 // The bytes of one input file as the reader sees them: plain, or
 // decompressed from gzip (bgzip and concatenated members included) or xz,
-// recognised by the first bytes, never by the name. "-" is standard input,
-// kept in memory as it is read so that a second pass can start again.
+// recognised by the first bytes, never by the name. "-" is standard input.
+// A stream is read once, from start to end: pipes and standard input are
+// never held in memory.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 struct InStream;
 
@@ -19,6 +21,8 @@ InStream* instream_open(const char* name);
 // Unreadable, corrupt or truncated data ends the process with the
 // "unable to read" input-file error.
 size_t instream_next(InStream* s, const unsigned char** bytes);
-// Back to the first byte, for another pass.
-void instream_rewind(InStream* s);
+// At most how many bytes the whole stream gives, once the first bytes have
+// been asked for: the size of a plain regular file; -1 when it is not known
+// before the end (compressed data, pipes, terminals).
+int64_t instream_size_bound(InStream* s);
 void instream_close(InStream* s);

@@ -1,15 +1,64 @@
 // Pieces of the FASTA and FASTQ readers.
 #include "seq/textread.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "core/budget.h"
 #include "core/fail.h"
+#include "core/params.h"
 
 namespace textread {
 
-void rewind(Reader& r) {
-  instream_rewind(r.in);
-  r.pos = r.end = nullptr;
+void reserve_exactly(Bytes& b, int64_t n) {
+  void* p = std::realloc(b.p, (size_t)n);
+  if (!p) fail_allocation(b.what, "CreateData()");
+  b.p = static_cast<uint8_t*>(p);
+  b.cap = n;
+}
+
+uint8_t* cut(Bytes& b, int64_t n) {
+  if (n < b.cap) {
+    void* p = std::realloc(b.p, (size_t)(n > 0 ? n : 1));
+    if (p) b.p = static_cast<uint8_t*>(p);  // else the larger block serves
+    b.cap = n;
+  }
+  uint8_t* p = b.p;
+  b.p = nullptr;
+  b.cap = 0;
+  return p;
+}
+
+namespace {
+
+template <class T>
+void resize(T*& a, int64_t old, int64_t cap, const char* what) {
+  void* p = std::realloc(a, (size_t)cap * sizeof(T));
+  if (!p) fail_allocation(what, "CreateData()");
+  a = static_cast<T*>(p);
+  if (cap > old) std::memset(a + old, 0, (size_t)(cap - old) * sizeof(T));
+}
+
+void resize(Table& t, int64_t cap) {
+  resize(t.names, t.cap, cap, "chunkname");
+  resize(t.sizes, t.cap, cap, "chunksize");
+  resize(t.starts, t.cap, cap, "chunkstart");
+  if (t.with_ids) resize(t.ids, t.cap, cap, "idlength");
+  t.cap = cap;
+}
+
+}  // namespace
+
+void grow(Table& t) {
+  if (t.n >= t.cap) resize(t, t.cap < 16 ? 16 : t.cap + t.cap / 2);
+}
+
+void cut(Table& t) {
+  if (t.cap > t.n && t.n > 0) resize(t, t.n);
 }
 
 int read_name(Reader& r, Name& n) {
@@ -76,8 +125,93 @@ void fail_not_sequence(Warnings& w) {
   fail_input("* Error : file \"%s\" is neither FASTA nor FASTQ\n", w.filename);
 }
 
-void fail_changed(const char* filename) {
-  fail_input("* Error : file \"%s\" changed while it was being read\n", filename);
+namespace {
+
+struct Tally {
+  int64_t base[4] = {0, 0, 0, 0};
+  int64_t tri[64] = {};
+};
+
+// The letters [from, to) of data, which start in chunk j.
+void tally(const uint8_t* data, const int64_t* starts, int64_t chunks, int64_t j, int64_t from,
+           int64_t to, Tally& t) {
+  // The word state at `from`: the last two bases before it in its chunk.
+  int taken = 0;
+  unsigned word = 0;
+  for (int64_t i = from; i > starts[j] && taken < 2;) {
+    const int b = kBase[data[--i]];
+    if (b >= 0) word |= (unsigned)b << (2 * taken++);
+  }
+  // Words counted in four tables by position, so that a run of one word
+  // does not wait on its own counter; each word counts its last base too.
+  int64_t words[4][64] = {};
+  for (int64_t i = from; i < to;) {
+    const int64_t end = j + 1 < chunks && starts[j + 1] < to ? starts[j + 1] : to;
+    for (; i < end && taken < 2; ++i) {
+      const int x = kBase[data[i]];
+      if (x < 0) continue;
+      t.base[x] += 1;
+      word = ((word << 2) | (unsigned)x) & 63u;
+      taken += 1;
+    }
+    for (; i < end; ++i) {
+      const int x = kBase[data[i]];
+      if (x < 0) continue;
+      word = ((word << 2) | (unsigned)x) & 63u;
+      words[i & 3][word] += 1;
+    }
+    if (end < to) {  // a new chunk: its words start afresh
+      j += 1;
+      taken = 0;
+    }
+  }
+  for (int w = 0; w < 64; ++w) {
+    const int64_t n = words[0][w] + words[1][w] + words[2][w] + words[3][w];
+    t.tri[w] += n;
+    t.base[w & 3] += n;
+  }
+}
+
+}  // namespace
+
+void count_words(const uint8_t* data, const int64_t* starts, const int32_t* sizes, int64_t chunks,
+                 int64_t* base, int64_t* tri, int32_t threads, int64_t piece) {
+  if (chunks <= 0) return;
+  const int64_t size = starts[chunks - 1] + sizes[chunks - 1];
+  const int64_t pieces = std::max<int64_t>(1, std::min<int64_t>(std::max(threads, 1),
+                                                                (size + piece - 1) / piece));
+  std::vector<Tally> tallies((size_t)pieces);
+  auto work = [&](int64_t k) {
+    const int64_t from = size * k / pieces, to = size * (k + 1) / pieces;
+    // The chunk that holds letter `from`: the last one starting at or before it.
+    const int64_t j = std::upper_bound(starts, starts + chunks, from) - starts - 1;
+    tally(data, starts, chunks, j, from, to, tallies[(size_t)k]);
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (int64_t k = 1; k < pieces; ++k) pool.push_back(BudgetThread(work, k));
+  } catch (const std::system_error&) {
+    fail_thread();
+  }
+  work(0);
+  for (std::thread& t : pool) BudgetJoin(t);
+  for (const Tally& t : tallies) {
+    for (int i = 0; i < 4; ++i) base[i] += t.base[i];
+    for (int i = 0; i < 64; ++i) tri[i] += t.tri[i];
+  }
+}
+
+void deliver(const Out& out, Bytes& data, int64_t size, Table& t) {
+  cut(t);
+  uint8_t* d = cut(data, size);
+  count_words(d, t.starts, t.sizes, t.n, out.basecount, out.tricount, gp_threads);
+  *out.data = d;
+  *out.size = size;
+  *out.nbchunks = (int32_t)t.n;
+  *out.chunkname = t.names;
+  *out.chunksize = t.sizes;
+  *out.chunkstart = t.starts;
+  if (out.idlength) *out.idlength = t.ids;
 }
 
 }  // namespace textread

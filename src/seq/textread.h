@@ -1,7 +1,7 @@
 // What the FASTA and FASTQ readers share: the byte reader over an input
-// stream, the byte classes, base and word counts, chunk names, the
-// deferred "invalid character" warnings and the test that a chunk is DNA.
-// Internal to seq/.
+// stream, the byte classes, the growing stores and chunk table, chunk
+// names, the deferred "invalid character" warnings, the test that a chunk
+// is DNA, and the base and word counts. Internal to seq/.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -35,6 +35,18 @@ inline constexpr int8_t kBase[32] = {0, 1, 2, 3, -1, -1, -1, 3, -1, -1, -1, -1, 
 inline constexpr int8_t kNotPlain[32] = {0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
                                          0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1};
 
+// Letter code | 32 for the codes of kNotPlain, -1 for every other byte:
+// the one lookup per letter of the readers' inner loops.
+constexpr std::array<int8_t, 256> make_letter_byte() {
+  std::array<int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const int16_t k = kByteClass[c];
+    t[c] = k < 0 ? (int8_t)-1 : (int8_t)(k | (kNotPlain[k] << 5));
+  }
+  return t;
+}
+inline constexpr std::array<int8_t, 256> kLetterByte = make_letter_byte();
+
 inline bool is_ascii_letter(int c) { return (unsigned)((c | 32) - 'a') < 26u; }
 
 constexpr size_t kNameMax = 1024;
@@ -59,25 +71,63 @@ inline int refill(Reader& r) {
 
 inline int next_byte(Reader& r) { return r.pos < r.end ? *r.pos++ : refill(r); }
 
-// Back to the first byte for the second pass.
-void rewind(Reader& r);
-
-struct Counts {
-  int64_t base[4] = {0, 0, 0, 0};
-  int64_t tri[64] = {};
-  int taken = 0;  // A/C/G/T/U letters since the last reset, up to 2
-  int prev2 = 0, prev1 = 0;
+// A byte array filled as the file is read, in one pass: reserved up front
+// from the file's size where that bounds it (only the pages written become
+// resident), grown by half otherwise (realloc moves large blocks by
+// remapping, not copying), cut to its length at the end.
+struct Bytes {
+  uint8_t* p = nullptr;
+  int64_t cap = 0;
+  const char* what;  // the variable of the allocation message
+  explicit Bytes(const char* name) : what(name) {}
 };
-
-inline void reset_words(Counts& k) { k.taken = 0; }
-
-inline void count_base(Counts& k, int x) {
-  k.base[x] += 1;
-  if (k.taken == 2) k.tri[16 * k.prev2 + 4 * k.prev1 + x] += 1;
-  else k.taken += 1;
-  k.prev2 = k.prev1;
-  k.prev1 = x;
+// The first room of a store whose bound is not known.
+constexpr int64_t kFirstRoom = int64_t(1) << 20;
+// The first room of a store of at most `bound` bytes (-1: not known).
+inline int64_t first_room(int64_t bound) { return bound < 0 ? kFirstRoom : bound > 0 ? bound : 1; }
+// Room for at least `n` bytes.
+void reserve_exactly(Bytes& b, int64_t n);
+inline void reserve(Bytes& b, int64_t n) {
+  if (n > b.cap) reserve_exactly(b, n < b.cap + b.cap / 2 ? b.cap + b.cap / 2 : n);
 }
+// Gives up the room past `n` bytes and hands the array over.
+uint8_t* cut(Bytes& b, int64_t n);
+
+// Stores the letter of code word k (of kLetterByte), just read, and the
+// letters that follow it in the reader's block at b.p + at; returns their
+// count and adds those of kNotPlain to *odd. The one inner loop of both
+// formats.
+inline int64_t take_letters(Reader& r, int8_t k, Bytes& b, int64_t at, int64_t* odd) {
+  reserve(b, at + 1 + (r.end - r.pos));
+  uint8_t* const first = b.p + at;
+  uint8_t* o = first;
+  int64_t n = 0;
+  const unsigned char* q = r.pos;
+  for (;;) {
+    *o++ = (uint8_t)(k & 31);
+    n += k >> 5;
+    if (q == r.end || (k = kLetterByte[*q]) < 0) break;
+    ++q;
+  }
+  r.pos = q;
+  *odd += n;
+  return o - first;
+}
+
+// The chunk table as it is filled: names, sizes, starts and, when asked
+// for, identifier lengths; grown by half as chunks come.
+struct Table {
+  char** names = nullptr;
+  int32_t* sizes = nullptr;
+  int64_t* starts = nullptr;
+  int32_t* ids = nullptr;
+  bool with_ids = false;
+  int64_t n = 0, cap = 0;
+};
+// Room for entry t.n, zeroed.
+void grow(Table& t);
+// Entries past t.n given back (one at least is kept).
+void cut(Table& t);
 
 // A chunk name as read from its header line: blanks become '_', the first
 // kNameMax characters are kept; `id` is the length up to the first blank.
@@ -140,6 +190,14 @@ Lead read_lead(Reader& r);
 // Refuses a file whose first telling byte starts neither format.
 [[noreturn]] void fail_not_sequence(Warnings& w);
 
+// Adds the counts of A, C, G and T (U as T) and of the overlapping words of
+// three of them, within each chunk, to base and tri. Up to `threads` threads
+// of the run's budget share the letters in pieces of at least `piece`
+// letters; the counts are those of one pass over the chunks in order.
+constexpr int64_t kCountPiece = int64_t(1) << 22;
+void count_words(const uint8_t* data, const int64_t* starts, const int32_t* sizes, int64_t chunks,
+                 int64_t* base, int64_t* tri, int32_t threads, int64_t piece = kCountPiece);
+
 // The out fields of CreateData.
 struct Out {
   uint8_t** data;
@@ -158,7 +216,8 @@ struct Out {
 // just taken from `r`; fills every out field.
 void read_fastq(const char* filename, Reader& r, const Lead& lead, Warnings& w, const Out& out);
 
-// The second pass met other bytes than the first.
-[[noreturn]] void fail_changed(const char* filename);
+// Hands the letters, the table and the counts to the out fields; the counts
+// are made here, on the run's threads.
+void deliver(const Out& out, Bytes& data, int64_t size, Table& t);
 
 }  // namespace textread

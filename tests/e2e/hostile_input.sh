@@ -132,11 +132,15 @@ cmp -s name1024.out out || problems+=("results differ from the 1024-character na
 grep -q "^${long:0:1024}	" out || problems+=("name not found in the results")
 verdict "one-megabyte header" "${problems[@]}"
 
-# A stream that cannot be read twice (a pipe) is refused when the second
-# reading cannot start again from the beginning.
+# A stream that can be read only once (a pipe given by its name) is read
+# like the file: the reader never goes back.
+run -d 2 clean.fa
+cp out clean.out
 cat clean.fa | timeout 300 "$kelp" -d 2 /dev/stdin >out 2>err
 rc=$?
-printf '* Error : unable to read "/dev/stdin": errno = 29 \n' >exp.err
-expect "pipe as input" 1 none.txt exp.err
+problems=()
+[ $rc -eq 0 ] || problems+=("exit status $rc")
+cmp -s clean.out out || problems+=("results differ from the file's")
+verdict "pipe as input" "${problems[@]}"
 
 finish

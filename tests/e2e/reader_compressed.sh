@@ -89,6 +89,25 @@ redirection|-|s.fa|members.gz
 EOT
 done
 
+# Pipes given by their names, plain or compressed: the reader goes through
+# each input once, so a stream that cannot start again reads like its file.
+for d in 1 2; do
+  begin_case "-d $d with both files as pipes given by name (gzip, xz)"
+  timeout 300 "$KELP" -q -S 1 -d "$d" <(gzip -c q.fa) <(xz -c s.fa) >.lib/out 2>.lib/err
+  _lib_status=$?
+  expect_status 0
+  expect_stdout "ref$d.out"
+  expect_stderr </dev/null
+  end_case
+  begin_case "-d $d with a plain pipe given by name and xz on standard input"
+  xz -c q.fa | timeout 300 "$KELP" -q -S 1 -d "$d" - <(cat s.fa) >.lib/out 2>.lib/err
+  _lib_status=$?
+  expect_status 0
+  expect_stdout "ref$d.out"
+  expect_stderr </dev/null
+  end_case
+done
+
 begin_case "a header-less file on standard input is named -"
 grep -v '>' q.fa | gzip -c >nohead.gz
 timeout 300 "$KELP" -q -S 1 -d 2 - s.fa <nohead.gz >.lib/out 2>.lib/err

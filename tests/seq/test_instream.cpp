@@ -1,5 +1,6 @@
 // Input streams: every shape of gzip and xz file gives back the original
-// bytes, in both passes, across many decoder blocks.
+// bytes, across many decoder blocks; only a plain file's size bounds them
+// before the end.
 #include <gtest/gtest.h>
 
 #include <lzma.h>
@@ -115,16 +116,20 @@ const Shape kShapes[] = {
      }},
 };
 
-TEST(InStream, EveryShapeGivesTheOriginalBytesInBothPasses) {
+TEST(InStream, EveryShapeGivesTheOriginalBytes) {
   const std::string text = fasta_text(300000);
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    const std::string path = write_file(shape.make(text));
+    const std::string bytes = shape.make(text);
+    const std::string path = write_file(bytes);
     InStream* s = instream_open(path.c_str());
-    EXPECT_EQ(read_all(s), text);
-    instream_rewind(s);
-    EXPECT_EQ(read_all(s), text);
     const unsigned char* b = nullptr;
+    ASSERT_GT(instream_next(s, &b), 0u);
+    // Known at once for a plain file only: the decoded size is not.
+    EXPECT_EQ(instream_size_bound(s), bytes == text ? (int64_t)text.size() : -1);
+    instream_close(s);
+    s = instream_open(path.c_str());
+    EXPECT_EQ(read_all(s), text);
     EXPECT_EQ(instream_next(s, &b), 0u);  // stays at the end
     instream_close(s);
     std::remove(path.c_str());
@@ -137,8 +142,6 @@ TEST(InStream, ShortFilesAreReadAsTheyAre) {
                                   std::string("\xfd" "7z"), std::string(">a\nAC\n")}) {
     const std::string path = write_file(bytes);
     InStream* s = instream_open(path.c_str());
-    EXPECT_EQ(read_all(s), bytes);
-    instream_rewind(s);
     EXPECT_EQ(read_all(s), bytes);
     instream_close(s);
     std::remove(path.c_str());
