@@ -38,7 +38,8 @@ struct Pair {
   std::vector<int32_t> from;  // the sequence-1 index a sequence-2 letter copies, or -1
 };
 
-Pair make_pair(std::mt19937& rng, int n, double subst, double indel, double other) {
+Pair make_pair(std::mt19937& rng, int n, double subst, double indel, double other,
+               double other2) {
   std::uniform_real_distribution<double> u(0, 1);
   auto letter = [&]() -> uint8_t {
     if (u(rng) < other) return (uint8_t)(4 + rng() % 12);  // R, Y, N, ...
@@ -65,6 +66,8 @@ Pair make_pair(std::mt19937& rng, int n, double subst, double indel, double othe
       p.from.push_back(i++);
     }
   }
+  for (uint8_t& c : p.s2)
+    if (u(rng) < other2) c = (uint8_t)(4 + rng() % 12);
   for (auto* s : {&p.s1, &p.s2})
     for (uint8_t& c : *s)
       if (u(rng) < 0.03) c = (uint8_t)(c | 16);  // lower case
@@ -93,10 +96,15 @@ TEST(GreedyLanes, GiveTheScalarWalk) {
       {{5, -4, -3, -4}, 6, "default"},
       {{1, -1, -1, -1}, 3, "unit"},
       {{2, -3, -2, -3}, 12, "wide band"},
+      // A walk that hops to another diagonal can gain there and still fall
+      // below -xdrop within a few steps only when mismatches cost much.
+      {{5, -60, -50, -60}, 6, "harsh"},
+      {{5, -60, -50, 0}, 6, "harsh, other letters neutral"},
   };
   struct Regime {
-    double subst, indel, other;
-  } regimes[] = {{0.01, 0.002, 0.0}, {0.15, 0.03, 0.002}, {0.75, 0.0, 0.0}, {0.05, 0.01, 0.05}};
+    double subst, indel, other, other2;  // other letters in both, in sequence 2 only
+  } regimes[] = {{0.01, 0.002, 0.0, 0.0},  {0.15, 0.03, 0.002, 0.0}, {0.75, 0.0, 0.0, 0.0},
+                 {0.05, 0.01, 0.05, 0.0},  {0.1, 0.05, 0.3, 0.0},    {0.05, 0.02, 0.0, 0.1}};
   const int32_t xdrops[] = {0, 25, 60, 400};
   set_scoring(scorings[0]);
   use_greedy_lanes(true);
@@ -106,7 +114,7 @@ TEST(GreedyLanes, GiveTheScalarWalk) {
   for (const Scoring& sc : scorings) {
     set_scoring(sc);
     for (const Regime& rg : regimes) {
-      const Pair p = make_pair(rng, 3000, rg.subst, rg.indel, rg.other);
+      const Pair p = make_pair(rng, 3000, rg.subst, rg.indel, rg.other, rg.other2);
       const int32_t L = (int32_t)std::min(p.s1.size(), p.s2.size());
       for (int t = 0; t < 150; ++t) {
         const bool left = t % 2;
@@ -140,7 +148,7 @@ TEST(GreedyLanes, GiveTheScalarWalk) {
       }
     }
   }
-  EXPECT_GT(cases, 1500);
+  EXPECT_GT(cases, 2500);
   EXPECT_GT(vector_steps, 200) << "long walks, on the lanes' whole blocks";
   set_scoring(scorings[0]);
   use_greedy_lanes(true);
