@@ -324,6 +324,12 @@ void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, 
     if (same_buffer && (int64_t)x0 == (int64_t)y0 - kk) return from;
     return ys >= L2 ? from : std::min(m, std::max(from, (int64_t)y0 - kk + 1));
   };
+  // Away from the chunk's ends and the self diagonal every walk may take
+  // its m steps.
+  const bool plain = !same_buffer && (kLeft ? (int64_t)y0 + delta - 1 < L2 && (int64_t)y0 - delta + 1 >= m
+                                            : L2 == INT64_MAX && (int64_t)y0 - delta >= 0);
+  // An entry score below this falls under -xdrop at its first step.
+  const int64_t hopeless = -(int64_t)xdrop - top;
   const auto next_diagonal = [](int32_t kk) { return kk > 0 ? -kk : 1 - kk; };
   const auto entry = [&](int32_t kk) {
     return (int64_t)gp_gap_open + b + (int64_t)gp_gap_extend * std::abs(kk - bd);
@@ -399,8 +405,9 @@ void greedy(const uint8_t* seq1, int32_t x0, int32_t len1, const uint8_t* seq2, 
     int32_t open = k;  // the first diagonal neither passed over nor scored
     for (; open <= delta; open = next_diagonal(open)) {
       const int64_t e = entry(open);
-      if (e + top < -(int64_t)xdrop && walk_end(open, i0) > i0) continue;
-      if (n == 16 || walk_end(open, i0) - i0 < 16) break;
+      const int64_t end = plain ? m : walk_end(open, i0);
+      if (e < hopeless && end > i0) continue;
+      if (n == 16 || end - i0 < 16) break;
       ks[n] = open;
       ss[n++] = e;
     }
