@@ -17,8 +17,13 @@ uint32_t* zeroed(uint64_t n, const char* variable, bool random_access) {
   return static_cast<uint32_t*>(p);
 }
 
-// Small: a short chunk needs few blocks, and growing costs little.
-constexpr uint32_t kFirstCap = 64;
+// Entries to start with: a few pages, which most query chunks never
+// outgrow; and spill records.
+constexpr uint64_t kFirstSize = 4096;
+constexpr uint32_t kFirstSpill = 64;
+// T doubles when more than one new slot in this many spilled since the
+// last look (every T / 4 new slots).
+constexpr uint64_t kSpillShare = 16;
 
 }  // namespace
 
@@ -42,118 +47,196 @@ void DiagDirect::Clear() {
 
 namespace {
 
-// The ids start zeroed so that every value ever read is one once written.
-void allocate(uint32_t cap, DiagCompact::Head** heads, uint32_t** codes, uint32_t** ids) {
-  const size_t n = (size_t)cap * kDiagBlock;
-  *heads = static_cast<DiagCompact::Head*>(xmalloc((size_t)cap * sizeof(DiagCompact::Head),
-                                                   "last_tuple_pos_with_diag", "errmessage()"));
-  *codes = static_cast<uint32_t*>(
-      xmalloc(n * sizeof(uint32_t), "last_tuple_pos_with_diag", "errmessage()"));
-  *ids = static_cast<uint32_t*>(
-      xcalloc(n, sizeof(uint32_t), "last_tuple_ptr_with_diag", "errmessage()"));
-  for (uint32_t i = 0; i < cap; ++i) (*heads)[i] = {DiagCompact::kEmpty, -1};
+// On huge pages where the system gives them: the table is read at random,
+// and on small pages most reads of a large one would miss the TLB.
+template <class T> T* allocate(uint64_t n, const char* variable, bool zero) {
+  const size_t bytes = (size_t)n * sizeof(T);
+  void* p = xmalloc_random_access(bytes, variable, "errmessage()");
+  if (zero) std::memset(p, 0, bytes);
+  return static_cast<T*>(p);
 }
 
-// Copies block i to entry j; its ids only where a code names a tuple,
-// since no other id is ever read.
-void move(uint32_t i, const uint32_t* codes, const uint32_t* ids, uint32_t j, uint32_t* to_codes,
-          uint32_t* to_ids) {
-  const uint32_t* const c = codes + (uint64_t)i * kDiagBlock;
-  uint32_t held = 0;
-  for (int32_t k = 0; k < kDiagBlock; ++k) held |= c[k];
-  std::memcpy(to_codes + (uint64_t)j * kDiagBlock, c, kDiagBlock * sizeof(uint32_t));
-  if (held & 1u)
-    std::memcpy(to_ids + (uint64_t)j * kDiagBlock, ids + (uint64_t)i * kDiagBlock,
-                kDiagBlock * sizeof(uint32_t));
-}
-
-int32_t shift_of(uint32_t cap) {
-  int32_t bits = 0;
-  while ((1u << bits) < cap) ++bits;
-  return 32 - bits;
+// The record of `slot` in a table of `cap` records, taken when absent.
+DiagCompact::Spill* spill_slot(DiagCompact::Spill* table, uint32_t cap, uint32_t slot,
+                               uint32_t* count) {
+  for (uint32_t i = DiagSpillHome(slot, cap);; i = (i + 1) & (cap - 1)) {
+    DiagCompact::Spill* const x = &table[i];
+    if (x->used && x->slot == slot) return x;
+    if (!x->used) {
+      *x = {slot, 0, 0, 1};
+      *count += 1;
+      return x;
+    }
+  }
 }
 
 }  // namespace
 
-void DiagCompact::Init(uint64_t slots) {
-  mask = slots - 1;
-  cap = kFirstCap;
-  shift = shift_of(cap);
-  allocate(cap, &heads, &codes, &ids);
-  most = std::max(most, cap);
-  count = 0;
-  limit = cap / 2;
+void DiagCompact::Init(uint64_t slots, uint64_t first, uint32_t first_spill) {
+  most_size = slots / 2;
+  size = std::min(first ? first : kFirstSize, most_size);
+  emask = size - 1;
+  bits = 0;
+  while ((uint64_t)1 << bits < size) ++bits;
+  entries = allocate<Entry>(size, "last_tuple_pos_with_diag", true);
+  ids = allocate<uint32_t>(size, "last_tuple_ptr_with_diag", true);
+  top = allocate<int32_t>(size, "last_tuple_pos_with_diag", false);
+  spill_cap = first_spill ? first_spill : kFirstSpill;
+  spill = allocate<Spill>(spill_cap, "last_tuple_pos_with_diag", true);
+  spill_count = 0;
+  bound = INT64_MIN;
+  placed = spilled = 0;
+  most = std::max(most, size);
 }
 
 void DiagCompact::Release() {
-  std::free(heads);
-  std::free(codes);
+  std::free(entries);
   std::free(ids);
-  heads = nullptr;
-  codes = ids = nullptr;
-  cap = count = limit = 0;
+  std::free(top);
+  std::free(spill);
+  entries = nullptr;
+  ids = nullptr;
+  top = nullptr;
+  spill = nullptr;
+  size = emask = 0;
+  spill_cap = spill_count = 0;
+}
+
+void DiagCompact::ClearSpill() {
+  std::memset(spill, 0, (size_t)spill_cap * sizeof(Spill));
+  spill_count = 0;
+  bound = INT64_MIN;
+  placed = spilled = 0;
 }
 
 void DiagCompact::Clear() {
-  for (uint32_t i = 0; i < cap; ++i) heads[i] = {kEmpty, -1};
-  count = 0;
+  std::memset(entries, 0, (size_t)size * sizeof(Entry));
+  ClearSpill();
 }
 
-void DiagCompact::Sweep(int64_t bound, bool keep_held) {
-  sweeps += 1;
-  const uint32_t m = cap - 1;
-  // Walked once round from an entry that is empty now: no probe run
-  // crosses it, so each entry's home lies between it and the entry, and
-  // every entry met is re-placed at the first free entry from its home,
-  // among entries already settled.  Most stay where they are: live
-  // blocks are not copied.
-  uint32_t start = 0;
-  while (heads[start].key != kEmpty) ++start;
-  for (uint32_t n = 1; n <= cap; ++n) {
-    const uint32_t i = (start + n) & m;
-    const Head h = heads[i];
-    if (h.key == kEmpty) continue;
-    // A block stays unless its highest end is below the bound (and, with
-    // keep_held, no slot of it names a tuple).
-    bool keep = (int64_t)h.top >= bound;
-    if (!keep && keep_held) {
-      const uint32_t* const c = codes + (uint64_t)i * kDiagBlock;
-      for (int32_t j = 0; j < kDiagBlock; ++j) keep |= (c[j] & 1u) != 0;
+DiagRef DiagCompact::Place(uint64_t s, uint64_t b, uint32_t tag) {
+  Entry& x = entries[b];
+  if (x.tag & kSpilled) {
+    if (top[b] < bound)
+      x.tag &= ~kSpilled;  // every record it spilled is dead
+    else if (Spill* r = SpillFind(s))
+      return {&r->code, &r->id, &top[b]};
+  }
+  placed += 1;
+  if (Dead(x.code)) {
+    x.tag = tag | (x.tag & kSpilled);
+    x.code = 0;
+    return {&x.code, &ids[b], nullptr};
+  }
+  spilled += 1;
+  spills += 1;
+  if (!(x.tag & kSpilled) || keep_held) top[b] = keep_held ? INT32_MAX : INT32_MIN;
+  x.tag |= kSpilled;
+  // A record found here is dead (a live one would have been found above):
+  // it reads as absent.
+  Spill* const r = spill_slot(spill, spill_cap, (uint32_t)s, &spill_count);
+  r->code = 0;
+  return {&r->code, &r->id, &top[b]};
+}
+
+bool DiagCompact::AnyRecentSlow(uint64_t s0, int32_t n, const int32_t* lift, int32_t r2) {
+  int32_t any = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const uint64_t s = s0 + (uint64_t)j;
+    const uint64_t b = s & emask;
+    Entry& x = entries[b];
+    uint32_t code = 0;
+    if ((x.tag & ~kSpilled) == Tag(s)) {
+      code = x.code;
+    } else if (x.tag & kSpilled) {
+      if (top[b] < bound) {
+        x.tag &= ~kSpilled;
+      } else if (top[b] >= r2) {
+        // u - lift >= r2 needs u >= r2: a lower top holds no such end.
+        if (const Spill* r = SpillFind(s)) code = r->code;
+      }
     }
-    heads[i].key = kEmpty;
-    if (!keep) {
-      count -= 1;
+    const int32_t u = DiagCodeEnd(code);
+    any |= (u >= 0) & (u - lift[j] >= r2);
+  }
+  return any != 0;
+}
+
+void DiagCompact::SweepSpill() {
+  sweeps += 1;
+  uint32_t live = 0;
+  for (uint32_t i = 0; i < spill_cap; ++i) live += spill[i].used && !Dead(spill[i].code);
+  // At most a quarter full afterwards: the next sweep then comes after at
+  // least a quarter of the table's worth of new records.
+  uint32_t cap = spill_cap;
+  while ((uint64_t)live * 4 > cap) cap *= 2;
+  Spill* const to = allocate<Spill>(cap, "last_tuple_pos_with_diag", true);
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < spill_cap; ++i) {
+    const Spill& r = spill[i];
+    if (!r.used || Dead(r.code)) continue;
+    Spill* const x = spill_slot(to, cap, r.slot, &count);
+    x->code = r.code;
+    x->id = r.id;
+  }
+  std::free(spill);
+  spill = to;
+  spill_cap = cap;
+  spill_count = count;
+}
+
+void DiagCompact::Review() {
+  if (spilled * kSpillShare > placed && size < most_size) Grow();
+  placed = spilled = 0;
+}
+
+void DiagCompact::Grow() {
+  const uint64_t nsize = size * 2;
+  const uint64_t nmask = nsize - 1;
+  const int32_t nbits = bits + 1;
+  Entry* const ne = allocate<Entry>(nsize, "last_tuple_pos_with_diag", true);
+  uint32_t* const nids = allocate<uint32_t>(nsize, "last_tuple_ptr_with_diag", true);
+  int32_t* const ntop = allocate<int32_t>(nsize, "last_tuple_pos_with_diag", false);
+  // The live slots of the entries: two of them never share a new entry.
+  for (uint64_t b = 0; b < size; ++b) {
+    const Entry x = entries[b];
+    if (Dead(x.code)) continue;
+    const uint64_t s = ((uint64_t)(x.tag & ~kSpilled) << bits) | b;
+    ne[s & nmask] = {x.code, (uint32_t)(s >> nbits)};
+    nids[s & nmask] = ids[b];
+  }
+  // The live spilled slots: into their new entry when it is free, else
+  // into the new spill table.
+  Spill* const to = allocate<Spill>(spill_cap, "last_tuple_pos_with_diag", true);
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < spill_cap; ++i) {
+    const Spill& r = spill[i];
+    if (!r.used || Dead(r.code)) continue;
+    const uint64_t nb = r.slot & nmask;
+    Entry& x = ne[nb];
+    if (Dead(x.code)) {
+      x = {r.code, (uint32_t)(r.slot >> nbits) | (x.tag & kSpilled)};
+      nids[nb] = r.id;
       continue;
     }
-    uint32_t j = Home(h.key);
-    while (heads[j].key != kEmpty) j = (j + 1) & m;
-    heads[j] = h;
-    if (j != i) move(i, codes, ids, j, codes, ids);
+    if (!(x.tag & kSpilled)) ntop[nb] = keep_held ? INT32_MAX : INT32_MIN;
+    x.tag |= kSpilled;
+    ntop[nb] = std::max(ntop[nb], DiagCodeEnd(r.code));
+    Spill* const y = spill_slot(to, spill_cap, r.slot, &count);
+    y->code = r.code;
+    y->id = r.id;
   }
-  // At most a quarter full afterwards: the next sweep then comes after at
-  // least a quarter of the table's worth of new blocks.
-  if ((uint64_t)count * 4 > cap) {
-    uint32_t want = cap;
-    while ((uint64_t)count * 4 > want) want *= 2;
-    Head* nh;
-    uint32_t *nc, *ni;
-    allocate(want, &nh, &nc, &ni);
-    const int32_t nshift = shift_of(want);
-    for (uint32_t i = 0; i < cap; ++i) {
-      if (heads[i].key == kEmpty) continue;
-      uint32_t k = (heads[i].key * 0x9E3779B1u) >> nshift;
-      while (nh[k].key != kEmpty) k = (k + 1) & (want - 1);
-      nh[k] = heads[i];
-      move(i, codes, ids, k, nc, ni);
-    }
-    Release();
-    heads = nh;
-    codes = nc;
-    ids = ni;
-    cap = want;
-    most = std::max(most, cap);
-    shift = nshift;
-    for (uint32_t i = 0; i < cap; ++i) count += heads[i].key != kEmpty;
-  }
-  limit = cap / 2;
+  std::free(entries);
+  std::free(ids);
+  std::free(top);
+  std::free(spill);
+  entries = ne;
+  ids = nids;
+  top = ntop;
+  spill = to;
+  spill_count = count;
+  size = nsize;
+  emask = nmask;
+  bits = nbits;
+  most = std::max(most, size);
 }

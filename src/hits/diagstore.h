@@ -3,10 +3,10 @@
 // code (0: no hit) and a tuple id (0: none).  Two stores with one set of
 // inline accessors, chosen per scan by a template parameter:
 //  - DiagDirect: two arrays of 2^k entries, 8 bytes a query letter;
-//  - DiagCompact: blocks of kDiagBlock consecutive slots in an open-
-//    addressed table keyed by block, holding only blocks written since
-//    they were last found stale (see Sweep), so its size follows the
-//    hits of the last few hundred positions, not the query's length.
+//  - DiagCompact: a table of T entries (T a power of two, well below the
+//    ring) in which slot s has entry s mod T, tagged with the rest of s;
+//    its size follows the hits of the last few hundred positions, not the
+//    query's length (see below).
 // Both address slots alike (diagonal AND mask), so they hold the same
 // slot identities; an absent slot reads 0.
 #pragma once
@@ -17,11 +17,27 @@
 struct DiagRef {
   uint32_t* code;
   uint32_t* id;
-  int32_t* top;  // compact store: the block's highest end
+  int32_t* top;  // compact store, spilled slot: its entry's spill top
 };
 
 // The end a slot code records, or -1 (code 0 is ((-1 + 1) << 1)).
 inline int32_t DiagCodeEnd(uint32_t code) { return (int32_t)((code >> 1) - 1u); }
+
+// A prefetch the compiler keeps: inside the scanner's loops it drops
+// __builtin_prefetch of addresses read from this store's members.
+inline void DiagPrefetch(const void* p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 (%0)" : : "r"(p));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
+// Home of a slot in an open-addressed table of `cap` (a power of two).
+inline uint32_t DiagSpillHome(uint32_t slot, uint32_t cap) {
+  uint32_t h = slot * 0x9E3779B1u;
+  return (h ^ (h >> 16)) & (cap - 1);
+}
 
 struct DiagDirect {
   uint32_t* pos = nullptr;
@@ -33,6 +49,7 @@ struct DiagDirect {
   void Release();
   void Clear();
   void ClearSlot(uint64_t s) { pos[s] = 0, ptr[s] = 0; }
+  void ClearSpill() {}
   uint32_t Code(uint64_t s) const { return pos[s]; }
   uint32_t Id(uint64_t s) const { return ptr[s]; }
   DiagRef Ref(uint64_t s) { return {&pos[s], &ptr[s], nullptr}; }
@@ -57,117 +74,160 @@ struct DiagDirect {
   }
 };
 
-constexpr int32_t kDiagBlockBits = 4;
-constexpr int32_t kDiagBlock = 1 << kDiagBlockBits;
-
+// The compact store.  Every hit reads the window of its diagonal and
+// writes one slot, and the slots that matter are those whose end is at
+// least the bound Maintain gives (a dead slot reads to every test as an
+// absent one).  Entry s mod T holds slot s when its tag is s / T: a window
+// of consecutive slots is then a run of consecutive entries, as in the
+// direct table, but T follows the live slots, so the table stays in cache
+// where the direct one would miss it.  An entry whose slot is dead is free
+// to take: nothing needs sweeping.  A slot whose entry holds a live slot
+// of another tag goes to a small open-addressed spill table, and the
+// entry's spill bit (tag bit 31) with its top (the highest end spilled
+// from it) says when the spill table must be looked at; the bit is
+// dropped lazily, once the top is dead.  Each slot has one place: the
+// entry when the tag matches, else its spill record, else none.  T
+// doubles while too many new slots spill.
 struct DiagCompact {
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  // Per table entry: the block number (slot >> kDiagBlockBits) or kEmpty,
-  // and the highest end ever written in the block, so that a sweep needs
-  // no look at the codes.
-  struct Head {
-    uint32_t key;
-    int32_t top;
+  struct Entry {
+    uint32_t code;
+    uint32_t tag;  // slot / T, and kSpilled
   };
-  Head* heads = nullptr;
-  uint32_t* codes = nullptr;  // kDiagBlock per table entry
-  // kDiagBlock per entry, meaningful only where the code holds a tuple:
-  // left as they are when a block is added.
-  uint32_t* ids = nullptr;
-  uint32_t cap = 0;  // table entries, a power of two
-  int32_t shift = 0;  // 32 - log2(cap)
-  uint32_t count = 0;
-  uint32_t limit = 0;  // count at which the next Maintain sweeps
-  uint64_t mask = 0;   // of the slot ring
-  // For the test switch's report: sweeps, and the largest table.
-  uint64_t sweeps = 0;
-  uint32_t most = 0;
+  struct Spill {
+    uint32_t slot;
+    uint32_t code;
+    uint32_t id;
+    uint32_t used;
+  };
+  static constexpr uint32_t kSpilled = 1u << 31;
 
-  void Init(uint64_t slots);
+  Entry* entries = nullptr;
+  uint32_t* ids = nullptr;  // per entry, meaningful where its code holds
+  int32_t* top = nullptr;   // per entry, meaningful where it is spilled
+  uint64_t size = 0;        // T
+  uint64_t emask = 0;       // T - 1
+  int32_t bits = 0;         // log2 T
+  uint64_t most_size = 0;   // T may grow up to this (a power of two)
+  Spill* spill = nullptr;
+  uint32_t spill_cap = 0;   // a power of two
+  uint32_t spill_count = 0; // records in use, live or dead
+  int64_t bound = INT64_MIN;
+  bool keep_held = false;
+  // Slots placed since the last look at the spill rate, and of them spilled.
+  uint64_t placed = 0;
+  uint64_t spilled = 0;
+  // For the test switch's report: slots ever spilled, spill sweeps, the
+  // largest table.
+  uint64_t spills = 0;
+  uint64_t sweeps = 0;
+  uint64_t most = 0;
+
+  // `slots`: the ring's size; `first`, `first_spill`: T and spill records
+  // to start with (0: the defaults).
+  void Init(uint64_t slots, uint64_t first = 0, uint32_t first_spill = 0);
   void Release();
   void Clear();
-  void ClearSlot(uint64_t s) {
-    const DiagRef r = Find(s);
-    if (r.code) *r.code = 0;
+  // Forgets the entry of s and everything it spilled; after every slot
+  // written since the last Clear has been cleared so, ClearSpill empties
+  // the spill table and the store is empty.
+  void ClearSlot(uint64_t s) { entries[s & emask] = {0, 0}; }
+  void ClearSpill();
+
+  uint32_t Tag(uint64_t s) const { return (uint32_t)(s >> bits); }
+  // Dead: no hit, or an end below the bound (with -c 1's rule, unless the
+  // code names a tuple).
+  bool Dead(uint32_t code) const {
+    return code == 0 ||
+           ((int64_t)DiagCodeEnd(code) < bound && !(keep_held && (code & 1u)));
   }
-  uint32_t Home(uint32_t block) const { return (block * 0x9E3779B1u) >> shift; }
-  // The table entry of a block, or cap when it is absent.
-  uint32_t Entry(uint32_t block) const {
-    for (uint32_t i = Home(block);; i = (i + 1) & (cap - 1)) {
-      const uint32_t k = heads[i].key;
-      if (k == block) return i;
-      if (k == kEmpty) return cap;
+  // The spill record of a slot, or null.
+  Spill* SpillFind(uint64_t s) const {
+    for (uint32_t i = DiagSpillHome((uint32_t)s, spill_cap);; i = (i + 1) & (spill_cap - 1)) {
+      Spill* const x = &spill[i];
+      if (!x->used) return nullptr;
+      if (x->slot == (uint32_t)s) return x;
     }
   }
   uint32_t Code(uint64_t s) const {
-    const uint32_t i = Entry((uint32_t)(s >> kDiagBlockBits));
-    return i == cap ? 0 : codes[(uint64_t)i * kDiagBlock + (s & (kDiagBlock - 1))];
+    const Entry x = entries[s & emask];
+    if ((x.tag & ~kSpilled) == Tag(s)) return x.code;
+    if (x.tag & kSpilled)
+      if (const Spill* r = SpillFind(s)) return r->code;
+    return 0;
   }
   uint32_t Id(uint64_t s) const {
-    const uint32_t i = Entry((uint32_t)(s >> kDiagBlockBits));
-    return i == cap ? 0 : ids[(uint64_t)i * kDiagBlock + (s & (kDiagBlock - 1))];
+    const uint64_t b = s & emask;
+    const Entry x = entries[b];
+    if ((x.tag & ~kSpilled) == Tag(s)) return ids[b];
+    if (x.tag & kSpilled)
+      if (const Spill* r = SpillFind(s)) return r->id;
+    return 0;
   }
   DiagRef Find(uint64_t s) {
-    const uint32_t i = Entry((uint32_t)(s >> kDiagBlockBits));
-    if (i == cap) return {nullptr, nullptr, nullptr};
-    const uint64_t at = (uint64_t)i * kDiagBlock + (s & (kDiagBlock - 1));
-    return {&codes[at], &ids[at], &heads[i].top};
+    const uint64_t b = s & emask;
+    Entry& x = entries[b];
+    if ((x.tag & ~kSpilled) == Tag(s)) return {&x.code, &ids[b], nullptr};
+    if (x.tag & kSpilled)
+      if (Spill* r = SpillFind(s)) return {&r->code, &r->id, &top[b]};
+    return {nullptr, nullptr, nullptr};
   }
-  // The slot, its block added (all zero) when absent.  Maintain keeps a
-  // free entry for it.
+  // The slot, placed (code 0) when absent.  Maintain keeps a free spill
+  // record for it.
   __attribute__((always_inline)) DiagRef Ref(uint64_t s) {
-    const uint32_t block = (uint32_t)(s >> kDiagBlockBits);
-    uint32_t i = Home(block);
-    for (;; i = (i + 1) & (cap - 1)) {
-      const uint32_t k = heads[i].key;
-      if (k == block) break;
-      if (k == kEmpty) {
-        heads[i] = {block, -1};
-        for (int32_t j = 0; j < kDiagBlock; ++j) codes[(uint64_t)i * kDiagBlock + j] = 0;
-        count += 1;
-        break;
-      }
+    const uint64_t b = s & emask;
+    Entry& x = entries[b];
+    const uint32_t tag = Tag(s);
+    if ((x.tag & ~kSpilled) == tag) return {&x.code, &ids[b], nullptr};
+    // Most hits: a new slot whose entry is free and spilled nothing.
+    if (!(x.tag & kSpilled) && Dead(x.code)) {
+      placed += 1;
+      x = {0, tag};
+      return {&x.code, &ids[b], nullptr};
     }
-    const uint64_t at = (uint64_t)i * kDiagBlock + (s & (kDiagBlock - 1));
-    return {&codes[at], &ids[at], &heads[i].top};
+    return Place(s, b, tag);
   }
+  DiagRef Place(uint64_t s, uint64_t b, uint32_t tag);
   void Ended(DiagRef r, int32_t end) {
-    if (*r.top < end) *r.top = end;
+    if (r.top && *r.top < end) *r.top = end;
   }
-  // Before each hit, which adds at most one block: past the load limit,
-  // drops the blocks whose every end is below `bound` (with `keep_held`,
-  // only those that name no tuple either), and grows when that is not
-  // enough.
-  void Maintain(int64_t bound, bool keep_held) {
-    if (count >= limit) Sweep(bound, keep_held);
+  // Before each hit, which places at most one slot: sets the bound, keeps
+  // a free spill record, and doubles T when too many slots spilled.
+  void Maintain(int64_t b, bool held) {
+    bound = b;
+    keep_held = held;
+    if (spill_count >= spill_cap / 2) SweepSpill();
+    if (placed >= size / 4) Review();
   }
-  void Sweep(int64_t bound, bool keep_held);
-  bool AnyRecent(uint64_t s0, int32_t n, const int32_t* lift, int32_t r2) const {
-    const uint64_t s1 = s0 + (uint64_t)n - 1;
+  void SweepSpill();
+  void Review();
+  void Grow();
+  // True when a slot of s0 ... s0 + n - 1 (no wrap) has an end u >= 0
+  // with u - lift[j] >= r2.
+  __attribute__((always_inline)) bool AnyRecent(uint64_t s0, int32_t n, const int32_t* lift,
+                                                int32_t r2) {
+    const uint64_t b0 = s0 & emask;
+    if (b0 + (uint64_t)n - 1 > emask) return AnyRecentSlow(s0, n, lift, r2);
+    const uint32_t tag = Tag(s0);
+    const Entry* const win = entries + b0;
     int32_t any = 0;
-    for (uint64_t b = s0 >> kDiagBlockBits; b <= s1 >> kDiagBlockBits; ++b) {
-      const uint32_t i = Entry((uint32_t)b);
-      if (i == cap) continue;
-      const uint64_t first = b << kDiagBlockBits;
-      const uint64_t from = first > s0 ? first : s0;
-      const uint64_t to = first + kDiagBlock - 1 < s1 ? first + kDiagBlock - 1 : s1;
-      const uint32_t* const c = codes + (uint64_t)i * kDiagBlock;
-      for (uint64_t s = from; s <= to; ++s) {
-        const int32_t u = DiagCodeEnd(c[s - first]);
-        any |= (u >= 0) & (u - lift[s - s0] >= r2);
-      }
+    uint32_t flags = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t u = DiagCodeEnd(win[j].code);
+      any |= ((win[j].tag & ~kSpilled) == tag) & (u >= 0) & (u - lift[j] >= r2);
+      flags |= win[j].tag;
     }
-    return any != 0;
+    if (any) return true;
+    if (!(flags & kSpilled)) return false;
+    return AnyRecentSlow(s0, n, lift, r2);
   }
-  // The home entries of the blocks of the window lo ... hi and, to be
-  // written, the codes of the block of the hit's own slot s.
-  void Prefetch(uint64_t lo, uint64_t s, uint64_t hi) const {
-    const uint32_t b = (uint32_t)(s >> kDiagBlockBits);
-    const uint32_t h = Home(b);
-    __builtin_prefetch(&heads[h]);
-    __builtin_prefetch(&codes[(uint64_t)h * kDiagBlock], 1);
-    const uint32_t a = (uint32_t)(lo >> kDiagBlockBits), c = (uint32_t)(hi >> kDiagBlockBits);
-    if (a != b) __builtin_prefetch(&heads[Home(a)]);
-    if (c != b) __builtin_prefetch(&heads[Home(c)]);
+  bool AnyRecentSlow(uint64_t s0, int32_t n, const int32_t* lift, int32_t r2);
+  // The entries of the window lo ... hi (the hit's own slot among them).
+  void Prefetch(uint64_t lo, uint64_t /*s*/, uint64_t hi) const {
+    const Entry* const a = &entries[lo & emask];
+    const Entry* const c = &entries[hi & emask];
+    DiagPrefetch(a);
+    // A window of more than 8 entries may reach a line between the two.
+    if (a + 8 < c) DiagPrefetch(a + 8);
+    DiagPrefetch(c);
   }
 };

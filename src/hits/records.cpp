@@ -99,27 +99,17 @@ void FreeMA(MA* ma) {
   std::free(ma);
 }
 
-tuple* PoolCreateTuple(TuplePool* pool, int32_t pos, int32_t diag, int32_t size) {
-  tuple* t = pool->free;
-  if (t) {
-    pool->free = t->next;
-  } else {
-    if ((pool->used & (kPoolSlab - 1)) == 0) {
-      if (pool->used == UINT32_MAX - kPoolSlab + 1) fail_allocation("_tuple_tmp", "CreateTuple()");
-      PoolTuple* slab = static_cast<PoolTuple*>(
-          xmalloc(kPoolSlab * sizeof(PoolTuple), "_tuple_tmp", "CreateTuple()"));
-      pool->slabs.push_back(slab);
-    }
-    PoolTuple* pt = &pool->slabs[pool->used >> kPoolSlabShift][pool->used & (kPoolSlab - 1)];
-    pool->used += 1;
-    pt->id = pool->used;
-    t = &pt->t;
+tuple* PoolNewTuple(TuplePool* pool) {
+  if ((pool->used & (kPoolSlab - 1)) == 0) {
+    if (pool->used == UINT32_MAX - kPoolSlab + 1) fail_allocation("_tuple_tmp", "CreateTuple()");
+    PoolTuple* slab = static_cast<PoolTuple*>(
+        xmalloc(kPoolSlab * sizeof(PoolTuple), "_tuple_tmp", "CreateTuple()"));
+    pool->slabs.push_back(slab);
   }
-  t->next = nullptr;
-  t->pos = pos;
-  t->diag = diag;
-  t->size = size;
-  return t;
+  PoolTuple* pt = &pool->slabs[pool->used >> kPoolSlabShift][pool->used & (kPoolSlab - 1)];
+  pool->used += 1;
+  pt->id = pool->used;
+  return &pt->t;
 }
 
 tuplelist* PoolStartTupleList(TuplePool* pool, Feature* f, tuple* t) {

@@ -57,7 +57,24 @@ struct TuplePool {
 constexpr uint32_t kPoolSlabShift = 16;
 constexpr uint32_t kPoolSlab = 1u << kPoolSlabShift;
 
-tuple* PoolCreateTuple(TuplePool* pool, int32_t pos, int32_t diag, int32_t size);
+// A tuple of a fresh slab, when the free list is empty.
+tuple* PoolNewTuple(TuplePool* pool);
+inline tuple* PoolCreateTuple(TuplePool* pool, int32_t pos, int32_t diag, int32_t size) {
+  tuple* t = pool->free;
+  if (t) {
+    pool->free = t->next;
+    // The free list was given back by other threads in another order: its
+    // next tuple is asked for now, so that the next call finds it in cache.
+    if (pool->free) __builtin_prefetch(pool->free, 1);
+  } else {
+    t = PoolNewTuple(pool);
+  }
+  t->next = nullptr;
+  t->pos = pos;
+  t->diag = diag;
+  t->size = size;
+  return t;
+}
 inline uint32_t PoolTupleId(const tuple* t) { return reinterpret_cast<const PoolTuple*>(t)->id; }
 inline tuple* PoolTupleAt(const TuplePool* pool, uint32_t id) {
   const uint32_t i = id - 1;

@@ -177,9 +177,16 @@ int32_t stale_margin() {
 
 bool compact_wanted(uint64_t slots);
 
+// The test switch starts the compact store at a few entries and spill
+// records, so that the short chunks of the test cases spill, sweep the
+// spill table and make the store grow.
+constexpr uint64_t kForcedFirstEntries = 16;
+constexpr uint32_t kForcedFirstSpill = 8;
+
 void init_store(ScanState* st) {
   if (st->compact_store)
-    st->compact.Init(st->slots);
+    st->compact.Init(st->slots, gp_diag_store == 2 ? kForcedFirstEntries : 0,
+                     gp_diag_store == 2 ? kForcedFirstSpill : 0);
   else
     st->direct.Init(st->slots);
 }
@@ -320,11 +327,13 @@ void end_scan(Feature* f, ScanCarry* carry = nullptr) {
     TurnPass(f->turn, f->query_chunk);
   }
   for (ChainBatch* b : st->spare) delete b;
-  // The test switch shows that stale blocks were dropped and the table
-  // grew: the cases that compare the stores would prove little otherwise.
+  // The test switch shows that slots spilled, dead spilled slots were
+  // dropped and the table grew: the cases that compare the stores would
+  // prove little otherwise.
   if (gp_diag_store == 2)
-    std::fprintf(stderr, "diagonal store: %llu sweeps, %lu blocks at most\n",
-                 (unsigned long long)st->compact.sweeps, (unsigned long)st->compact.most);
+    std::fprintf(stderr, "diagonal store: %llu spilled, %llu sweeps, %llu entries at most\n",
+                 (unsigned long long)st->compact.spills, (unsigned long long)st->compact.sweeps,
+                 (unsigned long long)st->compact.most);
   release_store(st);
   PoolDestroy(&st->pool);
   if (SharedKeyIndex* const x = f->shared_keys) {
@@ -830,11 +839,12 @@ constexpr int32_t kWindowCheckpoints = 32;   // recorded states per range
 // four ranges the scan gains little against the chaining it feeds.
 constexpr int32_t kMaxRanges = 4;
 
-// The compact store costs more per hit than the direct table (on the
-// simulated pairs 13 % more processor time at 10 Mb, 30 to 60 % at 20 and
-// 40 Mb, for a third of the memory or less): it is taken only where the
-// direct tables of a query chunk's scans, every strand and range, would
-// hold more than an eighth of the machine's memory.
+// The compact store costs more processor time than the direct table (on
+// the Klebsiella pair 25 to 30 % more for the scan on one thread, 12 % more
+// for the whole run at 15 threads), for a few MiB a range instead of 8
+// bytes a query letter: it is taken only where the direct tables of a
+// query chunk's scans, every strand and range, would hold more than an
+// eighth of the machine's memory.
 bool compact_wanted(uint64_t slots) {
   if (gp_diag_compact) return true;
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
@@ -1228,6 +1238,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
       st->direct = r->st.direct;
       st->compact = r->st.compact;
     } else {
+      st->compact.spills += r->st.compact.spills;
       st->compact.sweeps += r->st.compact.sweeps;
       st->compact.most = std::max(st->compact.most, r->st.compact.most);
     }
@@ -1313,15 +1324,20 @@ void end_chunk(ScanState* st, Feature* f, int64_t progress, int64_t total) {
 
 void reset_diagonals(ScanState* st) {
   // Every slot written in the chunk is listed unless the list is full: so
-  // either way every slot is 0 afterwards.  The compact store is emptied
-  // whole, which costs less than looking the listed slots up.
-  if (st->compact_store)
-    st->compact.Clear();
-  else if (st->diag_used_count >= kDiagListMax)
-    st->direct.Clear();
-  else
+  // either way every slot is 0 afterwards.
+  if (st->diag_used_count >= kDiagListMax) {
+    if (st->compact_store)
+      st->compact.Clear();
+    else
+      st->direct.Clear();
+  } else if (st->compact_store) {
+    for (int32_t i = 0; i < st->diag_used_count; ++i)
+      st->compact.ClearSlot((uint64_t)st->diag_used[i] & st->mask);
+    st->compact.ClearSpill();
+  } else {
     for (int32_t i = 0; i < st->diag_used_count; ++i)
       st->direct.ClearSlot((uint64_t)st->diag_used[i] & st->mask);
+  }
   st->diag_used_count = 0;
 }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The compact store of the scanner's diagonal slots gives the bytes of the
 # direct table: KELP_DIAG_STORE forces either store, on fixtures whose
-# chunks (about 17 kb) are long enough for the compact one to drop stale
-# blocks and grow many times.  Standard output, every counter of the
+# chunks (about 17 kb) are long enough for the compact one, which the
+# switch starts at a few entries, to spill slots, sweep its spill table
+# and grow.  Standard output, every counter of the
 # summary and the -O messages, for both scanners of one file, several
 # subject chunks, -c 1, forced scan ranges and several thread counts.
-# Each case must show that the compact store swept, or it proves nothing.
+# Each case must show that the compact store spilled, swept and grew, or
+# it proves nothing.
 # Under a sanitizer only the cases marked for it run, at their last thread
 # count: each run there takes half a minute, and the store itself is
 # covered by its unit cases.
@@ -27,7 +29,10 @@ while IFS='|' read -r name san one counts range args; do
     [ "$(grep -c . direct.txt)" -gt 20 ] || _lib_problems+=("too little output to compare")
     # shellcheck disable=SC2086
     KELP_DIAG_STORE=compact KELP_SCAN_RANGE=$range record_run compact.txt "$one" -P "$p" $args
-    grep -q 'diagonal store: [1-9][0-9]* sweeps' .lib/err || _lib_problems+=("-P $p: the compact store never swept")
+    grep -q 'diagonal store: [1-9][0-9]* spilled, [1-9][0-9]* sweeps' .lib/err ||
+      _lib_problems+=("-P $p: the compact store never spilled and swept")
+    grep -Eq 'sweeps, [1-9][0-9]{2,} entries at most' .lib/err ||
+      _lib_problems+=("-P $p: the compact store never grew")
     [ -z "$range" ] || grep -q 'ranges, [2-9][0-9]* segments' .lib/err ||
       _lib_problems+=("-P $p: no two ranges ever met")
     cmp -s direct.txt compact.txt || {
