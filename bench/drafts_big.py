@@ -9,8 +9,8 @@ bench/work/big), and cuts from a relative of it a draft of 10,000 contigs of
 reverse-complemented (bench/draft_sim.cpp, seed 2026, into
 $KELP_DRAFTS_BIG, default bench/work/drafts_big). The draft is placed on
 the genome with `kelp -x genome -B query` and `kelp -x near -B query` at
-kelp's default -P (and -x near spelt out without its -l, which keeps seeds
-out of the soft-masked letters), and with `minimap2 -x asm20` on as many threads, each run
+kelp's default -P with `--memory 12G` (and -x near spelt out without its
+-l, which keeps seeds out of the soft-masked letters), and with `minimap2 -x asm20` on as many threads, each run
 under `flock /work/bigmem.lock` when that lock file exists. Measured with
 wait4: wall, processor time (user + sys), peak resident memory; and the
 contigs placed: those whose best alignment (highest bit score for kelp;
@@ -28,6 +28,10 @@ import subprocess
 import bench
 
 LETTERS = 3000000000
+# The peak the runs aim at, below the 16 GiB of the target on a machine
+# whose other users may hold several GB at once: kelp plans within it (its
+# default, three quarters of this machine's memory, would be more).
+MEMORY = "12G"
 BIG = os.environ.get("KELP_BIG_DATA", os.path.join(bench.WORK, "big"))
 DIR = os.environ.get("KELP_DRAFTS_BIG", os.path.join(bench.WORK, "drafts_big"))
 CONTIGS, SHORTEST, LONGEST, SEED = 10000, 1000, 5000, 2026
@@ -93,7 +97,7 @@ def threads():
 def argv_of(tool, fa, g):
     if tool == "minimap2":
         return ["minimap2", "-t", str(threads()), "-c", "-x", "asm20", g, fa]
-    return [bench.kelp_path()] + TOOLS[tool] + ["-d", "2", "-N", "-q", fa, g]
+    return [bench.kelp_path()] + TOOLS[tool] + ["--memory", MEMORY, "-d", "2", "-N", "-q", fa, g]
 
 
 def best_alignments(tool, out):
@@ -176,14 +180,20 @@ def report():
             "| tool | wall | processor time | peak | placed | threads | load before |",
             "|---|---|---|---|---|---|---|"]
     for r in rows:
-        share = "—" if r["placed"] is None else "%d (%.2f %%)" % (
-            r["placed"], 100.0 * r["placed"] / r["contigs"])
+        if r["rc"] < 0:
+            share = "— (killed, signal %d)" % -r["rc"]
+        elif r["rc"] > 0:
+            share = "— (exit status %d)" % r["rc"]
+        else:
+            share = "%d (%.2f %%)" % (r["placed"], 100.0 * r["placed"] / r["contigs"])
         text.append("| %s | %.0f s | %.0f s | %.2f GiB | %s | %d | %.0f |" % (
             TITLES[r["tool"]], r["wall"], r["cpu"], r["rss_kib"] / 1048576.0, share, r["threads"],
             r["load_before"]))
-    text += ["", "Commands: " + "; ".join("`%s`" % " ".join(os.path.basename(a) if i == 0 else a
-                                                            for i, a in enumerate(r["argv"]))
-                                          for r in rows), "", END]
+    def shown(argv):
+        words = ["kelp" if argv[0].endswith("kelp-under-test") else os.path.basename(argv[0])]
+        return " ".join(words + [os.path.basename(a) if os.sep in a else a for a in argv[1:]])
+    text += ["", "Commands: " + "; ".join("`%s`" % shown(r["argv"]) for r in rows) + ".",
+             "", "Versions: " + "; ".join(sorted(set(r["version"] for r in rows))) + ".", "", END]
     bench.write_section(BEGIN, END, "A draft against a 3 Gb genome (`bash bench/run.sh drafts-big`)",
                         text)
 

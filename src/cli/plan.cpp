@@ -358,6 +358,21 @@ MemoryPlan PlanMemory(const PlanInput& in, const MemoryBudget& budget) {
     if (q.counted < p.counted) {
       p = q;
       p.given_up.push_back("the subject index in slices of at most " + mib(p.subject_bytes));
+      // What was given up before the slices saved little beside the whole
+      // index (short query chunks hold little each) and costs most of the
+      // wall time: taken back where smaller slices still fit.
+      MemoryPlan r = p;
+      r.ranges = first.ranges;
+      r.pairs = first.pairs;
+      r.inline_strands = first.inline_strands;
+      estimate(in, budget, &r);
+      r.slice_bytes = std::max<int64_t>(budget.bytes - (r.counted - r.subject_bytes), in.subject_slice_floor);
+      estimate(in, budget, &r);
+      if (r.counted <= budget.bytes && (r.ranges != p.ranges || r.pairs != p.pairs ||
+                                        r.inline_strands != p.inline_strands)) {
+        r.given_up = {"the subject index in slices of at most " + mib(r.subject_bytes)};
+        p = r;
+      }
     }
   }
   if (over() && !p.compact_store && gp_diag_store == 0) {

@@ -170,6 +170,11 @@ TEST_F(Plan, SubjectIndexInSlicesFirst) {
   EXPECT_LE(q.counted, budget);
   ASSERT_FALSE(q.given_up.empty());
   EXPECT_NE(q.given_up.back().find("in slices of at most"), std::string::npos);
+  // Slices alone bring it within the budget: short chunks keep the same
+  // number at once, each strand its own scanner.
+  EXPECT_EQ(q.pairs, p.pairs);
+  EXPECT_EQ(q.inline_strands, p.inline_strands);
+  EXPECT_EQ(q.given_up.size(), 1u);
   // -c 1 cannot search slices: it scans.
   gp_hitcriterion = 1;
   const MemoryPlan c = PlanMemory(in, budget_of(budget));
