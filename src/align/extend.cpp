@@ -13,12 +13,19 @@
 namespace {
 
 // The score matrix as one run of 32 x 32 cells when its rows lie one after
-// the other (as int_directtable makes them), else null.
+// the other (as int_directtable makes them), else null. Asked for at every
+// call of the routines below, so the answer is kept per thread for the
+// matrix last seen: a matrix's row pointers are set once, when it is made.
 const int32_t* flat_matrix() {
+  thread_local int32_t** seen = nullptr;
+  thread_local const int32_t* flat = nullptr;
   int32_t** const sub = gp_substitution;
+  if (sub == seen) return flat;
+  flat = sub[0];
   for (int32_t a = 1; a < 32; ++a)
-    if (sub[a] != sub[0] + 32 * a) return nullptr;
-  return sub[0];
+    if (sub[a] != sub[0] + 32 * a) flat = nullptr;
+  seen = sub;
+  return flat;
 }
 
 // Integers of buffer01 as InitFeature asks for them.
