@@ -397,10 +397,24 @@ uint32_t build_index(const uint8_t* letters, int32_t L, int s, int32_t shift, in
         low_count[l] = run;
         run += c;
       }
-      for (int64_t i = from; i < to; ++i) {
-        const uint64_t v = item[i];
-        if ((uint32_t)v == kExcludedEnd) continue;
-        buf[(size_t)low_count[(uint32_t)(v >> 32) & low_mask]++] = v;
+      if (shift == 1) {
+        // Two cursors in registers: through memory, each item would wait
+        // on the last increment of its cursor, half the time its own.
+        int64_t c0 = low_count[0], c1 = low_count[1];
+        for (int64_t i = from; i < to; ++i) {
+          const uint64_t v = item[i];
+          if ((uint32_t)v == kExcludedEnd) continue;
+          const bool one = (v >> 32) & 1;
+          buf[(size_t)(one ? c1 : c0)] = v;
+          c0 += !one;
+          c1 += one;
+        }
+      } else {
+        for (int64_t i = from; i < to; ++i) {
+          const uint64_t v = item[i];
+          if ((uint32_t)v == kExcludedEnd) continue;
+          buf[(size_t)low_count[(uint32_t)(v >> 32) & low_mask]++] = v;
+        }
       }
       std::fill(low_count.begin(), low_count.end(), 0);
       src = buf.data();

@@ -208,7 +208,8 @@ TEST_F(KeyBuildTest, EveryStoredSeedGivesTheReferenceArrays) {
   std::vector<std::pair<std::string, bool>> seeds;
   for (int32_t set = 0; set < kAutoSetCount; ++set)
     for (int32_t i = 0; i < kAutoSetSeeds; ++i) seeds.push_back({kAutoSets[set][i], i == 0});
-  for (const char* p : {"###-#@-##@##", "###--#-#--#-###", "###-###-##-##-###-##",
+  // 23 bits: a shift of 1, whose cursors are kept apart.
+  for (const char* p : {"###-#@-##@##", "###--#-#--#-###", "#@###-##-##-###", "###-###-##-##-###-##",
                         "#@###-##-##-###-##-##", "####-##-##-##-##-####",
                         "#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#", "#--#-#-#-#-#-#-#-#-#-#-#-#-#-#--#"})
     seeds.push_back({p, std::string(p).size() > 15});
