@@ -716,8 +716,15 @@ int RunDriver() {
   // stops before it reads them.
   set_budget();
   {
-    const MemoryPlan bound = PlanMemory(sizes_before_reading(), gv_budget);
+    const PlanInput sizes = sizes_before_reading();
+    const MemoryPlan bound = PlanMemory(sizes, gv_budget);
     if (!bound.fits && !gp_plan) FailBudget(bound, gv_budget);
+    // --plan says so without reading what cannot fit.
+    if (!bound.fits) {
+      DropResultsFiles();
+      std::fputs(PlanJson(bound, gv_budget, sizes).c_str(), stdout);
+      exit_flushed(0);
+    }
   }
   // 1, 2. Chaining tolerances and probing order; with -p auto once the
   // seeds are known, after the files are read and masked.

@@ -222,7 +222,8 @@ void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   // Kept alignments: a record and its segments, about one per hundred
   // letters of the shorter side at most on the pairs measured.
   p->alignments = 2 * std::min(N1, N2);
-  p->per_thread = (int64_t)p->threads * kPerThread;
+  // A thread's buffers grow with the bands it meets: small on small inputs.
+  p->per_thread = (int64_t)p->threads * std::min(kPerThread, 8 * (N1 + N2));
   p->peak = kBase + p->sequences + p->key_index + p->diagonals + p->subject_bytes + p->alignments +
             p->per_thread;
   // Threads alive at once: the scanners and their ranges, the chaining
@@ -484,6 +485,9 @@ std::string PlanJson(const MemoryPlan& plan, const MemoryBudget& budget, const P
   j += "], \"parts_mib\": {\"letters\": " + mb(plan.sequences) + ", \"key_index\": " + mb(plan.key_index) +
        ", \"diagonals\": " + mb(plan.diagonals) + ", \"subject_index\": " + mb(plan.subject_bytes) +
        ", \"alignments\": " + mb(plan.alignments) + ", \"threads\": " + mb(plan.per_thread) + "}";
+  // Before reading (a bound that does not fit), the letters are estimated
+  // from the file sizes and no chunk is known.
+  j += ", \"letters_read\": " + std::string(in.letters_known ? "true" : "false");
   j += ", \"letters\": [" + num(in.letters[0]) + ", " + num(in.letters[1]) + "]";
   j += ", \"chunks\": [";
   const int64_t subject = in.letters[1];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "seq/insize.h"
 #include "seq/instream.h"
 
 namespace {
@@ -177,3 +178,37 @@ TEST(InStream, DamagedDataEndsTheRunWithTheFileName) {
 }
 
 }  // namespace
+
+// The letters a file will give, from its size before it is read: exact
+// sizes for plain, xz and one gzip member; for blocked gzip, whose last
+// member is empty, a multiple of the compressed size.
+TEST(EstimateLetters, FromTheFileSize) {
+  const std::string text = fasta_text(600000);
+  int64_t letters = 0;
+  bool header = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == 0 || text[i - 1] == '\n') header = text[i] == '>';
+    if (!header && text[i] != '\n') letters += 1;
+  }
+  const struct {
+    const char* what;
+    std::string bytes;
+    double low, high;
+  } cases[] = {
+      {"plain", text, 0.97, 1.03},
+      {"xz", xz_stream(text), 0.97, 1.03},
+      {"gzip", gzip_member(text), 0.97, 1.03},
+      {"bgzip", cut_into(text, 65280, [](const std::string& p) { return gzip_member(p, true); }) +
+                    gzip_member("", true),
+       0.5, 2.0},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write_file(c.bytes);
+    const double e = (double)EstimateLetters(path.c_str());
+    EXPECT_GE(e, c.low * (double)letters) << c.what;
+    EXPECT_LE(e, c.high * (double)letters) << c.what;
+    std::remove(path.c_str());
+  }
+  EXPECT_EQ(EstimateLetters("-"), 0);
+  EXPECT_EQ(EstimateLetters("/dev/null"), 0);
+}
