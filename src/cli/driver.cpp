@@ -639,7 +639,10 @@ static void set_budget() {
 // The letters the files will give, from their sizes (stage 1).
 static PlanInput sizes_before_reading() {
   PlanInput in;
-  for (int32_t f = 0; f < gp_nbfiles; ++f) in.letters[f] = EstimateLetters(gp_filename[f]);
+  for (int32_t f = 0; f < gp_nbfiles; ++f) {
+    in.letters[f] = EstimateLetters(gp_filename[f]);
+    in.reading = std::max(in.reading, ReadingExtraBytes(gp_filename[f], in.letters[f]));
+  }
   if (gp_nbfiles == 1) {
     in.letters[1] = in.letters[0];
     in.one_file = true;
@@ -659,6 +662,7 @@ static PlanInput sizes_read(bool subject) {
     in.letters[f] = s.size;
     in.chunks[f] = s.nbchunks;
     in.quality[f] = s.quality != nullptr;
+    if (f < gp_nbfiles) in.reading = std::max(in.reading, ReadingExtraBytes(gp_filename[f], s.size));
     if (f == 1 || !in.one_file)
       for (int32_t c = 0; c < s.nbchunks; ++c)
         in.names += 24 + (int64_t)(s.chunkname && s.chunkname[c] ? std::strlen(s.chunkname[c]) + 1 : 0);

@@ -34,7 +34,7 @@ constexpr int64_t kBase = 16 * kMiB;          // program, libraries, tables, fou
 constexpr int64_t kPerThread = 6 * kMiB;      // a working thread: alignment buffer, arena pages
 // A range's tuple pool and the chains waiting for a chaining thread (the
 // scanner bounds them), about in proportion to the query chunk's hits.
-constexpr int64_t kPerRange = 32 * kMiB, kPerRangeLetter = 64;
+constexpr int64_t kPerRange = 40 * kMiB, kPerRangeLetter = 64;
 // Chained on the scanner's own thread, the chains wait less.
 constexpr int64_t kPerRangeInline = 8 * kMiB, kPerRangeInlineLetter = 16;
 constexpr int64_t kCompactPerRange = 16 * kMiB;  // a range's compact diagonal store, at most
@@ -43,7 +43,8 @@ constexpr int64_t kCompactPerRange = 16 * kMiB;  // a range's compact diagonal s
 constexpr int64_t kStreamBuffers = 64 * kMiB;
 constexpr int64_t kStreamHitsPerLetter = 64;
 constexpr int64_t kArenaReserve = 64 * kMiB;  // address space of one allocator arena
-constexpr int64_t kMapped = 16 * kMiB;        // mapped beyond what is resident: libraries, guard pages  // address space of one allocator arena
+constexpr int64_t kMapped = 16 * kMiB;
+constexpr int64_t kDecoder = 64 * kMiB;       // an xz decoder's dictionary, at most        // mapped beyond what is resident: libraries, guard pages  // address space of one allocator arena
 constexpr int32_t kArenasUnderLimit = 4;      // arenas allowed when address space counts
 // Ranges of a scan: the scanner's own constants (hits/scan.cpp).
 constexpr int32_t kMaxRanges = 4;
@@ -184,7 +185,7 @@ void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   const int32_t strands = gp_reverse == 2 ? 2 : 1;
   const int64_t N1 = in.letters[0], N2 = in.letters[1];
   // Letters, the reverse strand, qualities, names, -R's bits.
-  int64_t seq = (in.one_file ? 0 : N1) + N2 + (gp_reverse != 0 ? N1 : 0) + in.names + in.held_text;
+  int64_t seq = (in.one_file ? 0 : N1) + N2 + (gp_reverse != 0 ? N1 : 0) + in.names;
   for (int f = 0; f < 2; ++f)
     if (in.quality[f] && !(in.one_file && f == 0)) seq += in.letters[f];
   if (gp_mask_repeats) seq += ((in.one_file ? 0 : N1) + N2 + (gp_reverse != 0 ? N1 : 0)) / 8;
@@ -233,6 +234,9 @@ void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   // The main thread allocates from the program's heap, not an arena.
   const int64_t arenas = budget.address_space ? std::min<int64_t>(alive - 1, kArenasUnderLimit) : alive - 1;
   p->address_space = p->peak + kMapped + (alive - 1) * thread_stack() + arenas * kArenaReserve;
+  // While a compressed file or a pipe is read, its letters grow by half at
+  // a time (and an xz decoder holds its dictionary): the reading's own peak.
+  p->address_space = std::max(p->address_space, kBase + kMapped + seq + in.reading);
   p->counted = budget.address_space ? p->address_space : p->peak;
 }
 
@@ -319,85 +323,130 @@ bool PlanSeedsFit(const int32_t* weight, int32_t seeds) {
   return p.fits;
 }
 
+namespace {
+
+// What p gave up beside the first choices, in the order of the levers.
+void name_given_up(const MemoryPlan& first, MemoryPlan* p) {
+  p->given_up.clear();
+  if (p->ranges < first.ranges)
+    p->given_up.push_back(std::to_string(p->ranges) + (p->ranges == 1 ? " range" : " ranges") +
+                          " per scan instead of " + std::to_string(first.ranges));
+  if (p->pairs < first.pairs)
+    p->given_up.push_back(std::to_string(p->pairs) + " query " + (p->pairs == 1 ? "chunk" : "chunks") +
+                          " at once instead of " + std::to_string(first.pairs));
+  if (p->inline_strands && !first.inline_strands) p->given_up.push_back("the strands one after the other");
+  if (p->subject_index && p->slice_bytes > 0 && first.slice_bytes == 0)
+    p->given_up.push_back("the subject index in slices of at most " + mib(p->subject_bytes));
+  if (p->compact_store && !first.compact_store) p->given_up.push_back("the compact diagonal store (slower)");
+  if (first.subject_index && !p->subject_index)
+    p->given_up.push_back("no subject index (short chunks scanned, slower)");
+  if (p->threads < first.threads)
+    p->given_up.push_back(std::to_string(p->threads) + (p->threads == 1 ? " thread" : " threads") +
+                          " instead of " + std::to_string(first.threads));
+}
+
+}  // namespace
+
 MemoryPlan PlanMemory(const PlanInput& in, const MemoryBudget& budget) {
   MemoryPlan p;
   first_choices(in, &p);
   estimate(in, budget, &p);
   const MemoryPlan first = p;
-  auto over = [&] { return budget.bytes > 0 && p.counted > budget.bytes; };
-  // What is given up, cheapest first: ranges and query chunks at once cost
-  // wall time only; the strands one after the other more of it; the
-  // compact diagonal store costs processor time (about two thirds more
-  // on a bacterial pair); without the subject index short chunks are
-  // scanned, which costs most; fewer threads, last, save their stacks
-  // and arenas where address space counts.
-  while (over() && p.ranges > 1) {
+  auto over = [&](const MemoryPlan& q) { return budget.bytes > 0 && q.counted > budget.bytes; };
+  // Slices of the subject index, held one at a time, take what the rest
+  // of the plan leaves.
+  auto refit = [&](MemoryPlan* q) {
+    estimate(in, budget, q);
+    if (!q->subject_index || q->slice_bytes == 0 || gp_subject_slice > 0) return;
+    q->slice_bytes = std::max<int64_t>(budget.bytes - (q->counted - q->subject_bytes), in.subject_slice_floor);
+    estimate(in, budget, q);
+  };
+  // Levers, cheapest first: ranges and query chunks at once cost wall time
+  // only; the strands one after the other more of it; slices of the
+  // subject index a search of each slice per query chunk; the compact
+  // diagonal store processor time (about two thirds more on a bacterial
+  // pair); without the subject index short chunks are scanned, which
+  // costs most; fewer threads, last, save their stacks and arenas where
+  // address space counts.
+  while (over(p) && p.ranges > 1) {
     p.ranges -= 1;
     estimate(in, budget, &p);
   }
-  if (p.ranges != first.ranges)
-    p.given_up.push_back(std::to_string(p.ranges) + (p.ranges == 1 ? " range" : " ranges") +
-                         " per scan instead of " + std::to_string(first.ranges));
-  while (over() && p.pairs > 1) {
+  while (over(p) && p.pairs > 1) {
     p.pairs -= 1;
     estimate(in, budget, &p);
   }
-  if (p.pairs != first.pairs)
-    p.given_up.push_back(std::to_string(p.pairs) + " query " + (p.pairs == 1 ? "chunk" : "chunks") +
-                         " at once instead of " + std::to_string(first.pairs));
-  if (over() && !p.inline_strands && gp_reverse == 2) {
+  if (over(p) && !p.inline_strands && gp_reverse == 2) {
     p.inline_strands = true;
     estimate(in, budget, &p);
-    p.given_up.push_back("the strands one after the other");
   }
-  if (over() && p.subject_index && gp_hitcriterion != 1) {
-    // Slices of what is left beside the rest of the plan, held one at a
-    // time; each query chunk searches every slice in turn.
+  if (over(p) && p.subject_index && p.slice_bytes == 0 && gp_hitcriterion != 1) {
     MemoryPlan q = p;
-    q.slice_bytes = std::max<int64_t>(budget.bytes - (p.counted - p.subject_bytes), in.subject_slice_floor);
-    estimate(in, budget, &q);
-    if (q.counted < p.counted) {
-      p = q;
-      p.given_up.push_back("the subject index in slices of at most " + mib(p.subject_bytes));
-      // What was given up before the slices saved little beside the whole
-      // index (short query chunks hold little each) and costs most of the
-      // wall time: taken back where smaller slices still fit.
-      MemoryPlan r = p;
-      r.ranges = first.ranges;
-      r.pairs = first.pairs;
-      r.inline_strands = first.inline_strands;
-      estimate(in, budget, &r);
-      r.slice_bytes = std::max<int64_t>(budget.bytes - (r.counted - r.subject_bytes), in.subject_slice_floor);
-      estimate(in, budget, &r);
-      if (r.counted <= budget.bytes && (r.ranges != p.ranges || r.pairs != p.pairs ||
-                                        r.inline_strands != p.inline_strands)) {
-        r.given_up = {"the subject index in slices of at most " + mib(r.subject_bytes)};
-        p = r;
-      }
-    }
+    q.slice_bytes = 1;
+    refit(&q);
+    if (q.counted < p.counted) p = q;
   }
-  if (over() && !p.compact_store && gp_diag_store == 0) {
+  if (over(p) && !p.compact_store && gp_diag_store == 0) {
     MemoryPlan q = p;
     q.compact_store = true;
     estimate(in, budget, &q);
-    if (q.counted < p.counted) {
-      p = q;
-      p.given_up.push_back("the compact diagonal store (slower)");
-    }
+    if (q.counted < p.counted) p = q;
   }
-  if (over() && p.subject_index) {
+  if (over(p) && p.subject_index) {
     p.subject_index = false;
     estimate(in, budget, &p);
-    p.given_up.push_back("no subject index (short chunks scanned, slower)");
   }
-  const int32_t threads = p.threads;
-  while (over() && p.threads > 1) {
+  while (over(p) && p.threads > 1) {
     p.threads -= 1;
     estimate(in, budget, &p);
   }
-  if (p.threads != threads)
-    p.given_up.push_back(std::to_string(p.threads) + (p.threads == 1 ? " thread" : " threads") +
-                         " instead of " + std::to_string(threads));
+  if (!over(p)) {
+    // Take back, dearest first, what a later lever made unneeded: the
+    // ranges given up before the slices, say, that saved little.
+    auto keep_if_fits = [&](MemoryPlan q) {
+      refit(&q);
+      if (over(q)) return false;
+      p = q;
+      return true;
+    };
+    for (MemoryPlan q = p; q.threads < first.threads;) {
+      q.threads += 1;
+      if (!keep_if_fits(q)) break;
+    }
+    if (first.subject_index && !p.subject_index) {
+      MemoryPlan q = p;
+      q.subject_index = true;
+      q.slice_bytes = first.slice_bytes;
+      if (!keep_if_fits(q) && gp_hitcriterion != 1) {
+        q.slice_bytes = 1;
+        keep_if_fits(q);
+      }
+    }
+    if (p.compact_store && !first.compact_store) {
+      MemoryPlan q = p;
+      q.compact_store = false;
+      keep_if_fits(q);
+    }
+    if (p.inline_strands && !first.inline_strands) {
+      MemoryPlan q = p;
+      q.inline_strands = false;
+      keep_if_fits(q);
+    }
+    for (MemoryPlan q = p; q.pairs < first.pairs;) {
+      q.pairs += 1;
+      if (!keep_if_fits(q)) break;
+    }
+    for (MemoryPlan q = p; q.ranges < first.ranges;) {
+      q.ranges += 1;
+      if (!keep_if_fits(q)) break;
+    }
+    if (p.subject_index && p.slice_bytes > 0 && first.slice_bytes == 0) {
+      MemoryPlan q = p;
+      q.slice_bytes = 0;
+      keep_if_fits(q);
+    }
+  }
+  name_given_up(first, &p);
   // The smallest plan: every lever pulled.
   MemoryPlan s = p;
   s.ranges = s.pairs = s.threads = 1;
@@ -406,7 +455,7 @@ MemoryPlan PlanMemory(const PlanInput& in, const MemoryBudget& budget) {
   s.subject_index = false;
   estimate(in, budget, &s);
   p.smallest = std::min(p.counted, s.counted);
-  p.fits = !over();
+  p.fits = !over(p);
   if (!p.fits && s.counted < p.counted) {
     // What the error names: the smallest plan's parts.
     s.given_up = p.given_up;

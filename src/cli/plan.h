@@ -40,7 +40,7 @@ struct PlanInput {
   bool self_chunk = false;      // one file of one chunk
   bool quality[2] = {false, false};  // FASTQ qualities kept
   int64_t names = 0;            // bytes of chunk names and tables, both sides
-  int64_t held_text = 0;        // standard input held whole while it is read
+  int64_t reading = 0;          // mapped beyond the letters while the files are read
   // The query chunks to search, in order (-S), and the longest subject
   // chunk (its ranges).
   std::vector<int32_t> query_sizes;

@@ -1,5 +1,6 @@
 #include "seq/insize.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -66,6 +67,35 @@ double letter_share(const char* name) {
 }
 
 }  // namespace
+
+namespace {
+
+enum class Kind { Plain, Gzip, Xz, Other };
+
+Kind kind_of(const char* name, int64_t* size) {
+  struct stat st;
+  if (std::strcmp(name, "-") == 0 || stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return Kind::Other;
+  *size = (int64_t)st.st_size;
+  FILE* f = std::fopen(name, "rb");
+  if (!f) return Kind::Other;
+  uint8_t magic[6] = {0};
+  const size_t got = std::fread(magic, 1, sizeof magic, f);
+  std::fclose(f);
+  if (got >= 2 && magic[0] == 0x1f && magic[1] == 0x8b) return Kind::Gzip;
+  if (got == 6 && std::memcmp(magic, "\xFD" "7zXZ\0", 6) == 0) return Kind::Xz;
+  return Kind::Plain;
+}
+
+}  // namespace
+
+int64_t ReadingExtraBytes(const char* name, int64_t letters) {
+  int64_t size = 0;
+  switch (kind_of(name, &size)) {
+    case Kind::Plain: return std::max<int64_t>(0, size - letters);
+    case Kind::Xz: return letters / 2 + (int64_t(64) << 20);
+    default: return letters / 2 + (int64_t(1) << 20);
+  }
+}
 
 int64_t EstimateLetters(const char* name) {
   if (std::strcmp(name, "-") == 0) return 0;

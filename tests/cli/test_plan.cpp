@@ -88,38 +88,41 @@ TEST_F(Plan, AmpleBudgetGivesUpNothing) {
   EXPECT_LE(p.smallest, p.peak);
 }
 
-// Each budget a little below what the previous step needs gives up one
-// more step, always in the same order; what is kept fits.
+// Each budget a little below what the previous plan needs gives up more,
+// always named in the same order; every kind of step is met on the way
+// down, and what is kept fits.
 TEST_F(Plan, StepsAreGivenUpInOrder) {
   const std::vector<std::string> order = {"per scan instead of", "at once instead of",
                                           "strands one after the other", "compact diagonal store",
                                           "instead of 15"};
+  auto kind = [&](const std::string& step) {
+    size_t k = 0;
+    while (k < order.size() && step.find(order[k]) == std::string::npos) ++k;
+    return k;
+  };
+  std::vector<bool> met(order.size(), false);
   MemoryPlan p = plan(kBacteria, 64 * 1024 * kMiB);
-  size_t steps = 0;
   for (int guard = 0; guard < 64 && p.fits; ++guard) {
     const MemoryPlan q = plan(kBacteria, p.counted - 1);
     if (!q.fits) break;
-    EXPECT_LT(q.counted, p.counted);
     EXPECT_LE(q.counted, p.counted - 1);
-    ASSERT_GE(q.given_up.size(), steps);
     for (size_t i = 0; i < q.given_up.size(); ++i) {
-      size_t k = 0;
-      while (k < order.size() && q.given_up[i].find(order[k]) == std::string::npos) ++k;
+      const size_t k = kind(q.given_up[i]);
       ASSERT_LT(k, order.size()) << q.given_up[i];
+      met[k] = true;
       if (i > 0) {
-        size_t j = 0;
-        while (q.given_up[i - 1].find(order[j]) == std::string::npos) ++j;
-        EXPECT_LT(j, k) << "given up out of order: " << q.given_up[i - 1] << ", " << q.given_up[i];
+        EXPECT_LT(kind(q.given_up[i - 1]), k) << q.given_up[i - 1] << ", " << q.given_up[i];
       }
     }
-    steps = q.given_up.size();
     p = q;
   }
-  EXPECT_EQ(steps, order.size());
+  for (size_t k = 0; k < order.size(); ++k) EXPECT_TRUE(met[k]) << order[k];
+  // The last plan that fits is the smallest.
   EXPECT_EQ(p.ranges, 1);
   EXPECT_EQ(p.pairs, 1);
   EXPECT_TRUE(p.inline_strands);
   EXPECT_TRUE(p.compact_store);
+  EXPECT_EQ(p.threads, 1);
 }
 
 TEST_F(Plan, BelowTheSmallestPlanDoesNotFit) {
