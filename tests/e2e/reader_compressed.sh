@@ -89,23 +89,72 @@ redirection|-|s.fa|members.gz
 EOT
 done
 
+# The results of the plain files for -d $1, and nothing on standard error.
+expect_plain_results() {
+  expect_status 0
+  expect_stdout "ref$1.out"
+  expect_stderr </dev/null
+  end_case
+}
+
 # Pipes given by their names, plain or compressed: the reader goes through
 # each input once, so a stream that cannot start again reads like its file.
 for d in 1 2; do
   begin_case "-d $d with both files as pipes given by name (gzip, xz)"
   timeout 300 "$KELP" -q -S 1 -d "$d" <(gzip -c q.fa) <(xz -c s.fa) >.lib/out 2>.lib/err
   _lib_status=$?
-  expect_status 0
-  expect_stdout "ref$d.out"
-  expect_stderr </dev/null
-  end_case
+  expect_plain_results "$d"
   begin_case "-d $d with a plain pipe given by name and xz on standard input"
   xz -c q.fa | timeout 300 "$KELP" -q -S 1 -d "$d" - <(cat s.fa) >.lib/out 2>.lib/err
   _lib_status=$?
-  expect_status 0
-  expect_stdout "ref$d.out"
-  expect_stderr </dev/null
+  expect_plain_results "$d"
+done
+
+# The thread that reads and decodes ahead of the checks (with -P above 1,
+# from a file's second block on) against one thread reading alone: the
+# same results, and the same messages in the same order when the damage
+# comes late. KELP_READ_AHEAD=1 forces the thread on these small files.
+python3 - <<'PY'
+import random
+rng = random.Random(7)
+with open("late.fa", "w") as f:
+    # One warning, written only when this chunk of 120 kb ends, in the
+    # decoder's second block of 64 KiB: the damage is in its fifth.
+    f.write(">first\n" + "ACGT" * 15 + "*\n" + ("ACGT" * 15 + "\n") * 2000)
+    for c in range(40):
+        f.write(">c%d\n" % c)
+        for _ in range(60):
+            f.write("".join(rng.choice("ACGT") for _ in range(60)) + "\n")
+PY
+gzip -c late.fa | head -c -12 >late.fa.gz
+xz -c late.fa | head -c -30 >late.fa.xz
+for late in late.fa.gz late.fa.xz; do
+  begin_case "$late read by one thread: the warning of its first chunk, then the damage"
+  KELP_READ_AHEAD=0 kelp_run -P 1 -d 2 "$late" s.fa
+  cp .lib/err "$late.err"
+  expect_status 1
+  { grep -q '^\* Warning : file ".*" : invalid character .\*' "$late.err" &&
+    grep -q '^\* Error : unable to read ".*": truncated' "$late.err" &&
+    [ "$(wc -l <"$late.err")" -eq 2 ]; } || _lib_problems+=("stderr: $(cat "$late.err")")
   end_case
+done
+for how in "KELP_READ_AHEAD=1 -P 4" "KELP_READ_AHEAD=1 -P 2" "KELP_READ_AHEAD=0 -P 4"; do
+  read -r env p n <<<"$how"
+  for d in 1 2; do
+    begin_case "$how: -d $d q.fa.gz s.fa.xz, the results of the plain files"
+    env "$env" timeout 300 "$KELP" -q -S 1 -d "$d" "$p" "$n" q.fa.gz s.fa.xz >.lib/out 2>.lib/err </dev/null
+    _lib_status=$?
+    expect_plain_results "$d"
+  done
+  for late in late.fa.gz late.fa.xz; do
+    begin_case "$how: $late, damaged after a warning: the messages of one thread reading alone"
+    env "$env" timeout 300 "$KELP" -d 2 "$p" "$n" "$late" s.fa >.lib/out 2>.lib/err </dev/null
+    _lib_status=$?
+    expect_status 1
+    expect_stdout </dev/null
+    expect_stderr "$late.err"
+    end_case
+  done
 done
 
 begin_case "a header-less file on standard input is named -"
