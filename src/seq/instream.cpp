@@ -299,7 +299,7 @@ size_t next_unit(InStream* s, const unsigned char** bytes, unsigned char* out) {
     case Codec::Xz: *bytes = out ? out : s->out; return next_xz(s, out ? out : s->out);
     default: {
       const size_t n = raw_next(s, bytes, out ? out : s->in);
-      if (out && *bytes != out) std::memcpy(out, *bytes, n);  // the pending first block
+      if (out && n > 0 && *bytes != out) std::memcpy(out, *bytes, n);  // the pending first block
       return n;
     }
   }
