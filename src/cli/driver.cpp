@@ -618,9 +618,10 @@ static void set_budget() {
     gv_budget.bytes = gp_memory;
     gv_budget.given = true;
     gv_budget.source = "--memory";
-    bool address_space = false;
-    const int64_t limit = gp_plan ? 0 : ProcessMemoryLimit(&address_space);
+    bool address_space = false, data = false;
+    const int64_t limit = gp_plan ? 0 : ProcessMemoryLimit(&address_space, &data);
     gv_budget.address_space = address_space;
+    gv_budget.data = data;
     if (limit > 0 && limit < gp_memory) {
       gv_budget.bytes = limit;
       gv_budget.source = "the process's memory limit";

@@ -237,7 +237,9 @@ void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   // While a compressed file or a pipe is read, its letters grow by half at
   // a time (and an xz decoder holds its dictionary): the reading's own peak.
   p->address_space = std::max(p->address_space, kBase + kMapped + seq + in.reading);
-  p->counted = budget.address_space ? p->address_space : p->peak;
+  p->counted = budget.address_space ? p->address_space
+              : budget.data      ? std::max(p->peak + (alive - 1) * thread_stack(), kBase + seq + in.reading)
+                                 : p->peak;
 }
 
 }  // namespace
@@ -268,12 +270,13 @@ bool ParseMemorySize(const char* text, int64_t* bytes) {
   return true;
 }
 
-int64_t ProcessMemoryLimit(bool* address_space) {
+int64_t ProcessMemoryLimit(bool* address_space, bool* data_limit) {
   const int64_t as = rlimit_of(RLIMIT_AS), data = rlimit_of(RLIMIT_DATA), cg = cgroup_limit();
   int64_t best = 0;
   for (int64_t v : {as, data, cg})
     if (v > 0 && (best == 0 || v < best)) best = v;
   if (address_space) *address_space = as > 0;
+  if (data_limit) *data_limit = data > 0;
   return best;
 }
 
@@ -294,6 +297,7 @@ MemoryBudget MachineBudget() {
       b.source = l.name;
     }
   b.address_space = rlimit_of(RLIMIT_AS) > 0;
+  b.data = rlimit_of(RLIMIT_DATA) > 0;
   b.bytes = best / 4 * 3;
   return b;
 }

@@ -16,6 +16,9 @@ struct MemoryBudget {
   // RLIMIT_AS is finite: the plan counts address space (thread stacks,
   // allocator arenas), not only resident memory.
   bool address_space = false;
+  // RLIMIT_DATA is finite: thread stacks (private writable mappings) count
+  // beside what is resident.
+  bool data = false;
   std::string source;          // what set it, for the messages
 };
 
@@ -30,7 +33,7 @@ bool ParseMemorySize(const char* text, int64_t* bytes);
 MemoryBudget MachineBudget();
 // The hard limit of this process (RLIMIT_AS, RLIMIT_DATA, the cgroup's),
 // 0 when there is none: a given --memory above it is held to it.
-int64_t ProcessMemoryLimit(bool* address_space);
+int64_t ProcessMemoryLimit(bool* address_space, bool* data);
 
 // What the plan reads from the inputs and the options.
 struct PlanInput {
