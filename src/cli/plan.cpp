@@ -37,7 +37,6 @@ constexpr int64_t kPerThread = 6 * kMiB;      // a working thread: alignment buf
 constexpr int64_t kPerRange = 40 * kMiB, kPerRangeLetter = 64;
 // Chained on the scanner's own thread, the chains wait less.
 constexpr int64_t kPerRangeInline = 8 * kMiB, kPerRangeInlineLetter = 16;
-constexpr int64_t kCompactPerRange = 16 * kMiB;  // a range's compact diagonal store, at most
 // A chunk searched by its hits: its keys and occurrences, and two buffers
 // of the hits of a window (8 bytes each; a repeat fills them to the cap).
 constexpr int64_t kStreamBuffers = 64 * kMiB;
@@ -108,6 +107,25 @@ int64_t slots_of(int64_t L) {
   uint64_t slots = 1;
   while ((int64_t)slots <= need) slots <<= 1;
   return (int64_t)slots;
+}
+
+// A range's compact diagonal store: 16 bytes an entry, its entries grown
+// to the hits in flight over the last rho + two spans positions (about
+// twice the chance hits on related genomes; twice that again measured on
+// the Klebsiella pair), at most half the direct table's slots; an eighth
+// more for spilled slots.
+int64_t compact_bytes(int64_t L) {
+  int32_t longest = 0;
+  double hits = 0;
+  for (int32_t s = 0; s < gp_seed_count; ++s) {
+    longest = std::max(longest, gp_seed_span[s]);
+    hits += 2.0 * (double)L / std::ldexp(1.0, gp_seed_weight[s]);
+  }
+  const double window = (double)gp_rho + 2.0 * longest + 2.0;
+  const int64_t want = (int64_t)std::min(std::ceil(32.0 * std::max(1.0, hits) * window), 4.0e18);
+  int64_t entries = 4096;
+  while (entries < want && entries < slots_of(L) / 2) entries <<= 1;
+  return 16 * entries + 2 * entries;
 }
 
 // Bytes of a query chunk's key index, and of the build's own peak beside
@@ -203,7 +221,7 @@ void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   for (int64_t L : sizes) {
     int64_t build = 0;
     keys += indexes * key_index_bytes(gp_seed_weight, gp_seed_count, L, &build, ranges);
-    const int64_t one = (p->compact_store ? std::min<int64_t>(kCompactPerRange, 8 * slots_of(L)) : 8 * slots_of(L)) +
+    const int64_t one = (p->compact_store ? compact_bytes(L) : 8 * slots_of(L)) +
                         (p->threads == 1 ? std::min(kPerRangeInline, kPerRangeInlineLetter * L)
                                          : std::min(kPerRange, kPerRangeLetter * L));
     // The build's partition is gone before the tables are made.
@@ -368,7 +386,7 @@ MemoryPlan PlanMemory(const PlanInput& in, const MemoryBudget& budget) {
   // Levers, cheapest first: ranges and query chunks at once cost wall time
   // only; the strands one after the other more of it; slices of the
   // subject index a search of each slice per query chunk; the compact
-  // diagonal store processor time (about two thirds more on a bacterial
+  // diagonal store processor time (about an eighth more on a bacterial
   // pair); without the subject index short chunks are scanned, which
   // costs most; fewer threads, last, save their stacks and arenas where
   // address space counts.
