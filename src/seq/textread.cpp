@@ -155,6 +155,23 @@ void tally(const uint8_t* data, const int64_t* starts, int64_t chunks, int64_t j
       taken += 1;
     }
     for (; i < end; ++i) {
+      // Four letters at once where all four are A, C, G or T in either
+      // case (codes 0-3 and 16-19: no bit of 0xEC set), most of a genome;
+      // each word made from the letters themselves, so that no word waits
+      // for the one before it.
+      uint32_t four;
+      while (i + 4 <= end && (std::memcpy(&four, data + i, 4), (four & 0xECECECECu) == 0)) {
+        const unsigned x0 = four & 3u, x1 = (four >> 8) & 3u, x2 = (four >> 16) & 3u,
+                       x3 = (four >> 24) & 3u;
+        const unsigned before = word & 15u;  // the two bases before these
+        words[0][(before << 2) | x0] += 1;
+        words[1][((before & 3u) << 4) | (x0 << 2) | x1] += 1;
+        words[2][(x0 << 4) | (x1 << 2) | x2] += 1;
+        word = (x1 << 4) | (x2 << 2) | x3;
+        words[3][word] += 1;
+        i += 4;
+      }
+      if (i == end) break;
       const int x = kBase[data[i]];
       if (x < 0) continue;
       word = ((word << 2) | (unsigned)x) & 63u;
