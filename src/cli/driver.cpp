@@ -576,6 +576,8 @@ static const uint64_t* mask_repeats() {
 }
 
 // 10. Chunk selection.
+static int32_t threads_asked = 0;  // -P, before the first bound
+
 static void select_chunks() {
   if (gp_nbs != 0 || gp_nbs_first != 0) {
     const int32_t first = gp_nbs != 0 ? gp_nbs : gp_nbs_first;
@@ -632,9 +634,9 @@ static void set_budget() {
   } else {
     gv_budget = MachineBudget();
   }
-  // Each allocator arena maps 64 MiB: where address space counts, a few
+  // Each allocator arena maps 64 MiB: where address space counts, two
   // arenas shared by the threads rather than one per thread.
-  if (gv_budget.address_space) mallopt(M_ARENA_MAX, 4);
+  if (gv_budget.address_space) mallopt(M_ARENA_MAX, kPlanArenas);
 }
 
 // The letters the files will give, from their sizes (stage 1).
@@ -656,6 +658,8 @@ static PlanInput sizes_before_reading() {
 static PlanInput sizes_read(bool subject) {
   PlanInput in;
   in.letters_known = true;
+  in.early_threads = gp_threads;
+  in.threads_asked = threads_asked;
   in.one_file = gp_nbfiles == 1;
   in.self_chunk = gp_self_chunk != 0;
   for (int f = 0; f < 2; ++f) {
@@ -724,6 +728,13 @@ int RunDriver() {
     const PlanInput sizes = sizes_before_reading();
     const MemoryPlan bound = PlanMemory(sizes, gv_budget);
     if (!bound.fits && !gp_plan) FailBudget(bound, gv_budget);
+    // Reading, masking and the -g estimate start threads before the final
+    // plan: no more than the letters leave room for.
+    threads_asked = gp_threads;
+    if (bound.fits && bound.threads < gp_threads) {
+      gp_threads = bound.threads;
+      BudgetSetSlots(gp_threads);
+    }
     // --plan says so without reading what cannot fit.
     if (!bound.fits) {
       DropResultsFiles();

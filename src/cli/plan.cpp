@@ -44,7 +44,6 @@ constexpr int64_t kStreamHitsPerLetter = 64;
 constexpr int64_t kArenaReserve = 64 * kMiB;  // address space of one allocator arena
 constexpr int64_t kMapped = 16 * kMiB;
 constexpr int64_t kDecoder = 64 * kMiB;       // an xz decoder's dictionary, at most        // mapped beyond what is resident: libraries, guard pages  // address space of one allocator arena
-constexpr int32_t kArenasUnderLimit = 4;      // arenas allowed when address space counts
 // Ranges of a scan: the scanner's own constants (hits/scan.cpp).
 constexpr int32_t kMaxRanges = 4;
 constexpr int64_t kRangeMin = int64_t(1) << 20;
@@ -177,8 +176,8 @@ void first_choices(const PlanInput& in, MemoryPlan* p) {
     letters += len;
     if (PlanStreamCandidate(len, in.letters[1])) short_letters += len;
   }
-  const int32_t per_pair = p->subject_index && 10 * short_letters >= 9 * letters ? 2 : 4;
-  p->pairs = gp_threads == 1 ? 1 : std::clamp(gp_threads / per_pair, 1, chunks);
+  p->per_pair = p->subject_index && 10 * short_letters >= 9 * letters ? 2 : 4;
+  p->pairs = gp_threads == 1 ? 1 : std::clamp(gp_threads / p->per_pair, 1, chunks);
   const int32_t scanners = p->pairs * strands;
   const int32_t spare = std::max(0, gp_threads - scanners);
   p->ranges = std::min(8, 1 + spare / scanners + (spare % scanners ? 1 : 0));
@@ -201,6 +200,16 @@ void first_choices(const PlanInput& in, MemoryPlan* p) {
 // The expected peaks of the choices in p.
 void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   const int32_t strands = gp_reverse == 2 ? 2 : 1;
+  // Fewer threads hold fewer chunks and ranges at once (the driver's rule).
+  if (p->threads == 1) {
+    p->pairs = p->ranges = 1;
+    p->inline_strands = true;
+  } else {
+    p->pairs = std::max(1, std::min(p->pairs, p->threads / p->per_pair));
+    const int32_t scanners = p->pairs * strands;
+    const int32_t spare = std::max(0, p->threads - scanners);
+    p->ranges = std::max(1, std::min(p->ranges, 1 + spare / scanners + (spare % scanners ? 1 : 0)));
+  }
   const int64_t N1 = in.letters[0], N2 = in.letters[1];
   // Letters, the reverse strand, qualities, names, -R's bits.
   int64_t seq = (in.one_file ? 0 : N1) + N2 + (gp_reverse != 0 ? N1 : 0) + in.names;
@@ -250,7 +259,8 @@ void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   const int64_t chaining = std::max(0, p->threads - p->pairs * strands);
   const int64_t alive = p->threads == 1 ? 1 : (int64_t)p->pairs * at_once * ranges + chaining + 1;
   // The main thread allocates from the program's heap, not an arena.
-  const int64_t arenas = budget.address_space ? std::min<int64_t>(alive - 1, kArenasUnderLimit) : alive - 1;
+  const int64_t made = std::max<int64_t>(alive, in.early_threads) - 1;
+  const int64_t arenas = budget.address_space ? std::min<int64_t>(made, kPlanArenas - 1) : made;
   p->address_space = p->peak + kMapped + (alive - 1) * thread_stack() + arenas * kArenaReserve;
   // While a compressed file or a pipe is read, its letters grow by half at
   // a time (and an xz decoder holds its dictionary): the reading's own peak.
@@ -348,7 +358,8 @@ bool PlanSeedsFit(const int32_t* weight, int32_t seeds) {
 namespace {
 
 // What p gave up beside the first choices, in the order of the levers.
-void name_given_up(const MemoryPlan& first, MemoryPlan* p) {
+void name_given_up(const PlanInput& in, const MemoryPlan& first, MemoryPlan* p) {
+  const int32_t asked = std::max(first.threads, in.threads_asked);
   p->given_up.clear();
   if (p->ranges < first.ranges)
     p->given_up.push_back(std::to_string(p->ranges) + (p->ranges == 1 ? " range" : " ranges") +
@@ -362,9 +373,9 @@ void name_given_up(const MemoryPlan& first, MemoryPlan* p) {
   if (p->compact_store && !first.compact_store) p->given_up.push_back("the compact diagonal store (slower)");
   if (first.subject_index && !p->subject_index)
     p->given_up.push_back("no subject index (short chunks scanned, slower)");
-  if (p->threads < first.threads)
+  if (p->threads < asked)
     p->given_up.push_back(std::to_string(p->threads) + (p->threads == 1 ? " thread" : " threads") +
-                          " instead of " + std::to_string(first.threads));
+                          " instead of " + std::to_string(asked));
 }
 
 }  // namespace
@@ -468,7 +479,7 @@ MemoryPlan PlanMemory(const PlanInput& in, const MemoryBudget& budget) {
       keep_if_fits(q);
     }
   }
-  name_given_up(first, &p);
+  name_given_up(in, first, &p);
   // The smallest plan: every lever pulled.
   MemoryPlan s = p;
   s.ranges = s.pairs = s.threads = 1;

@@ -22,6 +22,11 @@ struct MemoryBudget {
   std::string source;          // what set it, for the messages
 };
 
+// Allocator arenas (the program's own included) where address space
+// counts: each further one maps 64 MiB, and arenas made early (reading,
+// masking) stay mapped, so threads share two.
+constexpr int32_t kPlanArenas = 2;
+
 // "16G", "1.5G", "800M", "4096K", "123" (bytes): K, M, G, T are powers of
 // 1024, in either case, optionally followed by "B" or "iB". False when
 // the text is none of these, is 0 or is beyond 2^62.
@@ -44,6 +49,10 @@ struct PlanInput {
   bool quality[2] = {false, false};  // FASTQ qualities kept
   int64_t names = 0;            // bytes of chunk names and tables, both sides
   int64_t reading = 0;          // mapped beyond the letters while the files are read
+  // Threads that may have run before the plan (reading, masking, the -g
+  // estimate): the allocator arenas they made stay mapped.
+  int32_t early_threads = 1;
+  int32_t threads_asked = 0;    // -P, before the first bound lowered it (0: gp_threads)
   // The query chunks to search, in order (-S), and the longest subject
   // chunk (its ranges).
   std::vector<int32_t> query_sizes;
@@ -60,6 +69,7 @@ struct MemoryPlan {
   // Choices.
   int32_t threads = 1;          // -P
   int32_t pairs = 1;            // query chunks searched at once
+  int32_t per_pair = 4;         // threads a pair of strand scanners stands for
   int32_t ranges = 1;           // ranges at once per scan, at most
   bool inline_strands = false;  // strands one after the other
   bool compact_store = false;   // the diagonal store that holds only recent slots

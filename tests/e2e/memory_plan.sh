@@ -107,6 +107,21 @@ else
   expect_stdout full.txt
   grep -q 'Allocation Error\|cant create thread' .lib/err && _lib_problems+=("$(head -n 1 .lib/err)")
   end_case
+
+  # Masking and the -g estimate start threads before the final plan: at
+  # every limit the run either completes or stops with the budget error.
+  begin_case "ulimit -v with -R and -g: completes or the budget error, never a failed allocation"
+  for v in 45000 60000 80000 110000; do
+    (
+      ulimit -v $v
+      exec timeout 60 "$KELP" -d 2 -P 8 -R -g -q q.fa s.fa </dev/null >.lib/out 2>.lib/err
+    )
+    rc=$?
+    if [ $rc -ne 0 ] && ! { [ $rc = 1 ] && grep -q '^\* Error : this run needs at least' .lib/err; }; then
+      _lib_problems+=("ulimit -v $v: exit $rc: $(head -c 120 .lib/err)")
+    fi
+  done
+  end_case
 fi
 
 begin_case "--memory values that are not sizes"
