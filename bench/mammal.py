@@ -14,7 +14,7 @@ and the planted regions found (one alignment at E <= 1e-3 covering half of
 the region on both sides). `--piece MB` runs on the first MB Mb of the
 chromosome instead (its truth cut alike). LAST beside it: `lastdb -uNEAR
 -c -R11` of the chromosome (the side that fits in memory), then `lastal -f
-BlastTab` with the genome as its query.
+BlastTab` on 4 threads with the genome as its query.
 
 A run is skipped when the fit of the runs already made projects more than
 --limit seconds of wall for it; the projection of a mammalian pair (24
@@ -235,16 +235,16 @@ def load(tool, mb):
         return None
 
 
-def steps(tool, q, genome, odir):
+def steps(tool, q, genome, odir, options=()):
     out = os.path.join(odir, tool + ".tab")
     if tool in ("near", "genome"):
-        return [([bench.kelp_path(), "-d", "2", "-x", tool, q, genome],
-                 out)]
+        return [([bench.kelp_path(), "-d", "2", "-x", tool] + list(options) +
+                 [q, genome], out)]
     db = os.path.join(odir, "lastdb")
     return [(["lastdb", "-P%d" % os.cpu_count(), "-uNEAR", "-c", "-R11", db,
               q], None),
-            (["lastal", "-P%d" % os.cpu_count(), "-f", "BlastTab", db,
-              genome], out)]
+            (["lastal", "-P" + memory.LAST_BIG, "-f", "BlastTab", db, genome],
+             out)]
 
 
 def projected_wall(tool, qletters):
@@ -270,7 +270,7 @@ def all_sizes():
     return sorted(sizes)
 
 
-def run_one(tool, mb, limit):
+def run_one(tool, mb, limit, options=()):
     q, truth, bits = piece_files(mb)
     _, genome = memory.big_files()
     qletters = letters_of(q)
@@ -286,7 +286,8 @@ def run_one(tool, mb, limit):
            "date": datetime.datetime.now().isoformat(timespec="seconds"),
            "version": bench.version("kelp" if tool != "last" else "last"),
            "steps": []}
-    memory.run_steps(rec, steps(tool, q, genome, odir), True)
+    rec["options"] = list(options) if tool != "last" else []
+    memory.run_steps(rec, steps(tool, q, genome, odir, rec["options"]), True)
     if tool != "last":
         with open(rec["output"] + ".err") as f:
             rec["summary"] = [line.rstrip("\n") for line in f
@@ -300,11 +301,16 @@ def run_one(tool, mb, limit):
     return rec
 
 
+def title(r):
+    return " ".join([TITLES[r["tool"]]] + ["`%s`" % " ".join(r["options"])]
+                    if r.get("options") else [TITLES[r["tool"]]])
+
+
 def print_rec(r):
     s = r["score"]
     print("%-16s %-8s wall %7.1f s  user+sys %8.1f s  peak %7.0f MiB  "
           "covered %.2f %%  planted %d/%d  off %d  load %.1f, %.1f" % (
-              TITLES[r["tool"]], "%g Mb" % (r["qletters"] / 1e6), r["wall"],
+              title(r), "%g Mb" % (r["qletters"] / 1e6), r["wall"],
               r["cpu"], r["peak_mib"], s["coverage"], s["found"],
               s["planted"], s["off_truth"], r["load_before"],
               r["load_after"]), flush=True)
@@ -323,8 +329,8 @@ def projection(tool):
     by_pairs = rate * PAIR_QUERY * PAIR_SUBJECT / 3600
     fit = None
     peak = big["peak_mib"] / 1024
-    if len(recs) > 1 and recs[0]["qletters"] < big["qletters"]:
-        small = recs[0]
+    if len(recs) > 1 and recs[-2]["qletters"] < big["qletters"]:
+        small = recs[-2]  # the two largest: the nearest to chromosomes
         # processor time = a + b * query letters at the measured subject;
         # the subject's share scaled to the pair's subject
         b = (big["cpu"] - small["cpu"]) / (big["qletters"] -
@@ -376,8 +382,10 @@ def report():
            "",
            "`kelp -d 2 -x near|genome chromosome.fa genome.fa` at the "
            "default -P; LAST: `lastdb -P%d -uNEAR -c -R11 db chromosome.fa` "
-           "then `lastal -P%d -f BlastTab db genome.fa` (times summed)." % (
-               os.cpu_count(), os.cpu_count()), "",
+           "then `lastal -P%s -f BlastTab db genome.fa` (times summed; "
+           "lastal holds a batch of whole query chromosomes per thread, "
+           "10.9 GB after 26 s at -P 15)." % (os.cpu_count(), memory.LAST_BIG),
+           "",
            "| query | tool | wall s | user+sys s | peak RSS MiB | homology "
            "covered % | planted found | alignments (E <= 1e-3) | off the "
            "truth | load before, after |",
@@ -387,7 +395,7 @@ def report():
         s = r["score"]
         out.append("| %.0f Mb | %s | %.0f | %.0f | %.0f | %.2f | %d / %d | "
                    "%d (%d) | %d | %.1f, %.1f |" % (
-                       r["qletters"] / 1e6, TITLES[r["tool"]], r["wall"],
+                       r["qletters"] / 1e6, title(r), r["wall"],
                        r["cpu"], r["peak_mib"], s["coverage"], s["found"],
                        s["planted"], s["alignments"], s["kept"],
                        s["off_truth"], r["load_before"], r["load_after"]))
@@ -403,8 +411,8 @@ def report():
             "genome against a 2.7 Gb genome, one run per chromosome. By "
             "pairs: the processor time per letter pair of the largest run "
             "made, times 3e9 x 2.7e9. By fit: processor time = a + b x query "
-            "letters fitted through the two sizes run against the 3 Gb "
-            "genome, taken 24 times for a and over 3 Gb for b, scaled by "
+            "letters fitted through the two largest sizes run against the 3 "
+            "Gb genome, taken 24 times for a and over 3 Gb for b, scaled by "
             "2.7/3 for the subject. Peak: fitted alike (m + n x query "
             "letters, m scaled by 2.7/3) at the largest chromosome, 249 Mb; "
             "with one size run, that run's peak.", "",
@@ -436,6 +444,9 @@ def add_arguments(p):
                    "default 30 then 0")
     p.add_argument("--limit", type=int, default=7200,
                    help="wall s past which a projected run is not made")
+    p.add_argument("--options", default="",
+                   help="more kelp options, e.g. '--memory 12G' on a machine "
+                   "shared with other work")
     p.add_argument("--report-only", action="store_true")
 
 
@@ -444,7 +455,7 @@ def cmd(a):
         tools = a.tools.split(",") if a.tools else TOOLS
         for mb in (a.piece if a.piece else [30, 0]):
             for tool in tools:
-                run_one(tool, mb, a.limit)
+                run_one(tool, mb, a.limit, a.options.split())
     report()
     return 0
 

@@ -6,7 +6,7 @@ on the 20 and 40 Mb pairs of bench/scale.py with `-p auto`, and on the 1 Mb
 contig against the simulated 3 Gb genome of bench/big_subject.sh (`-p auto
 -l`); wall, user+sys, peak RSS, and whether the output is the bytes of the
 -P 1 run. LAST beside it where it fits: lastdb then lastal at -P 1 and 15 on
-the pairs; against the 3 Gb genome, at -P 15 only, the contig is LAST's
+the pairs; against the 3 Gb genome, at -P 4 only, the contig is LAST's
 database and the genome its query (a database of the genome would not fit beside the others
 on a shared machine).
 
@@ -29,6 +29,7 @@ import bench
 CASES = ["klebs", "sim20", "sim40", "big"]
 THREADS = ["1", "4", "8", "15"]
 LAST_THREADS = ["1", "15"]
+LAST_BIG = "4"  # LAST's -P on the 3 Gb genome
 DIR = os.path.join(bench.WORK, "memory")
 BEGIN = "<!-- memory:begin (written by bench.py memory) -->"
 END = "<!-- memory:end -->"
@@ -189,13 +190,13 @@ def load(case, tool, p):
 
 def rows(cases):
     out = ["| case | tool | -P | wall s | user+sys s | peak RSS MiB | peak / "
-           "-P 1 peak | peak / LAST -P 1 peak | same bytes as -P 1 | "
+           "-P 1 peak | peak / LAST peak (-P 1; 4 on the genome) | same bytes as -P 1 | "
            "alignments | load before, after |",
            "|---|---|---|---|---|---|---|---|---|---|---|"]
     for case in cases:
         one = load(case, "kelp", "1")
-        last1 = load(case, "last", "1") or load(case, "last", "15")
-        for tool, ps in (("kelp", THREADS), ("last", LAST_THREADS)):
+        last1 = load(case, "last", "1") or load(case, "last", LAST_BIG)
+        for tool, ps in (("kelp", THREADS), ("last", LAST_THREADS + [LAST_BIG])):
             for p in ps:
                 r = load(case, tool, p)
                 if not r:
@@ -217,7 +218,7 @@ def rows(cases):
 
 def report(cases):
     recs = [r for r in (load(c, t, p) for c in cases for t, ps in
-                        (("kelp", THREADS), ("last", LAST_THREADS))
+                        (("kelp", THREADS), ("last", LAST_THREADS + [LAST_BIG]))
                         for p in ps) if r]
     if not recs:
         print("no memory run measured yet")
@@ -265,9 +266,11 @@ def cmd(a):
         for case in cases:
             for p in kp:
                 run_one(case, "kelp", p)
-            # one LAST run on the 3 Gb genome: at one thread it takes the
-            # better part of an hour
-            for p in (lp[-1:] if case == "big" else lp):
+            # one LAST run on the 3 Gb genome, on 4 threads: lastal holds a
+            # batch of whole query chromosomes per thread (10.9 GB after
+            # 26 s at -P 15), and at one thread it takes the better part of
+            # an hour
+            for p in (([LAST_BIG] if lp else []) if case == "big" else lp):
                 run_one(case, "last", p)
     report(CASES)  # every case measured so far, not only those of this run
     return 0
