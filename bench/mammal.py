@@ -325,6 +325,7 @@ def projection(tool):
     if not recs:
         return None
     big = recs[-1]
+    recs = [r for r in recs if r["version"] == big["version"]]  # one tree
     rate = big["cpu"] / (big["qletters"] * big["sletters"])
     by_pairs = rate * PAIR_QUERY * PAIR_SUBJECT / 3600
     fit = None
@@ -388,17 +389,18 @@ def report():
            "",
            "| query | tool | wall s | user+sys s | peak RSS MiB | homology "
            "covered % | planted found | alignments (E <= 1e-3) | off the "
-           "truth | load before, after |",
-           "|---|---|---|---|---|---|---|---|---|---|"]
+           "truth | tree | load before, after |",
+           "|---|---|---|---|---|---|---|---|---|---|---|"]
     for r in sorted(recs, key=lambda r: (r["qletters"],
                                          TOOLS.index(r["tool"]))):
         s = r["score"]
         out.append("| %.0f Mb | %s | %.0f | %.0f | %.0f | %.2f | %d / %d | "
-                   "%d (%d) | %d | %.1f, %.1f |" % (
+                   "%d (%d) | %d | %s | %.1f, %.1f |" % (
                        r["qletters"] / 1e6, title(r), r["wall"],
                        r["cpu"], r["peak_mib"], s["coverage"], s["found"],
                        s["planted"], s["alignments"], s["kept"],
-                       s["off_truth"], r["load_before"], r["load_after"]))
+                       s["off_truth"], memory.tree(r), r["load_before"],
+                       r["load_after"]))
     out += ["", "Seeds chosen (kelp's summary):", ""]
     for r in sorted(recs, key=lambda r: (r["qletters"],
                                          TOOLS.index(r["tool"]))):
@@ -433,7 +435,8 @@ def report():
     print("\n".join(out[out.index("| query | tool | wall s | user+sys s | "
                                   "peak RSS MiB | homology covered % | "
                                   "planted found | alignments (E <= 1e-3) | "
-                                  "off the truth | load before, after |"):]))
+                                  "off the truth | tree | load before, "
+                                  "after |"):]))
     print("wrote the mammal section of " + path)
 
 

@@ -188,11 +188,18 @@ def load(case, tool, p):
         return None
 
 
+def tree(r):
+    """The kelp tree of a record, "-" for a peer's."""
+    v = r["version"]
+    return v[v.index("(tree ") + 6:-1] if r["tool"] != "last" and \
+        "(tree " in v else "-"
+
+
 def rows(cases):
     out = ["| case | tool | -P | wall s | user+sys s | peak RSS MiB | peak / "
            "-P 1 peak | peak / LAST peak (-P 1; 4 on the genome) | same bytes as -P 1 | "
-           "alignments | load before, after |",
-           "|---|---|---|---|---|---|---|---|---|---|---|"]
+           "alignments | tree | load before, after |",
+           "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for case in cases:
         one = load(case, "kelp", "1")
         last1 = load(case, "last", "1") or load(case, "last", LAST_BIG)
@@ -208,10 +215,10 @@ def rows(cases):
                 same = ("yes" if r["sha256"] == one["sha256"] else "**no**") \
                     if one and tool == "kelp" else "-"
                 out.append("| %s | %s | %s | %.1f | %.1f | %.0f | %s | %s | %s"
-                           " | %d | %.1f, %.1f |" % (
+                           " | %d | %s | %.1f, %.1f |" % (
                                TITLES[case], "kelp" if tool == "kelp" else
                                "LAST", p, r["wall"], r["cpu"], r["peak_mib"],
-                               rel, vs_last, same, r["lines"],
+                               rel, vs_last, same, r["lines"], tree(r),
                                r["load_before"], r["load_after"]))
     return out
 
