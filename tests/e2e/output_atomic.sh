@@ -54,12 +54,23 @@ interrupt() {
   kill -s "$1" "$pid" 2>/dev/null && sent=yes
   wait "$pid"
   _lib_status=$?
-  [ $sent = yes ] || _lib_problems+=("the run ended before the signal")
+  [ $sent = yes ]
+}
+
+# interrupt_run SIGNAL WHEN: interrupt, again when the run ended before the
+# signal could land (on a loaded machine the 5 MB write can pass between two
+# polls); a run that completes says nothing about an interrupted one.
+interrupt_run() {
+  local try
+  for try in 1 2 3 4 5; do
+    interrupt "$1" "$2" && return
+  done
+  _lib_problems+=("the run ended before the signal, 5 times")
 }
 
 for sig in INT:2 TERM:15 HUP:1; do
   begin_case "SIG${sig%:*} while searching: exit 128+${sig#*:}, previous file kept"
-  interrupt "${sig%:*}" search
+  interrupt_run "${sig%:*}" search
   expect_status $((128 + ${sig#*:}))
   cmp -s prev.txt previous.txt || _lib_problems+=("prev.txt changed")
   listing_is "big.fa prev.txt previous.txt q.fa s.fa "
@@ -67,7 +78,7 @@ for sig in INT:2 TERM:15 HUP:1; do
 done
 
 begin_case "SIGTERM while writing a large form 1: previous file kept"
-interrupt TERM write
+interrupt_run TERM write
 expect_status 143
 cmp -s prev.txt previous.txt || _lib_problems+=("prev.txt changed")
 listing_is "big.fa prev.txt previous.txt q.fa s.fa "
