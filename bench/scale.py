@@ -44,13 +44,14 @@ REPEAT_FAMILIES = 40
 REPEAT_LEN = (300, 6000)  # consensus lengths, log-uniform
 REPEAT_DIVERGENCE = (0.02, 0.20)  # of a copy from its consensus
 
-TOOLS = ["kelp", "kelp_auto", "kelp_auto_rates", "last", "megablast",
-         "minimap2"]
+TOOLS = ["kelp", "kelp_auto", "kelp_auto_rates", "kelp_near", "last",
+         "megablast", "minimap2"]
 # -p auto told the pairs' own divergence, as minimap2 is told asm20
 RATES = ["-m", str(round(SUB * 100)), "-i", str(round(INDEL * 100))]
 AUTO = ("kelp_auto", "kelp_auto_rates")
 TITLES = {"kelp": "kelp", "kelp_auto": "kelp `-p auto`",
           "kelp_auto_rates": "kelp `-p auto %s`" % " ".join(RATES),
+          "kelp_near": "kelp `-x near`",
           "last": "LAST",
           "megablast": "megablast", "minimap2": "minimap2"}
 DIR = os.path.join(bench.WORK, "scale")
@@ -275,6 +276,8 @@ def steps(tool, mb, threads):
         seeds = ["-p", "auto"] if tool in AUTO else []
         if tool == "kelp_auto_rates":
             seeds += RATES
+        if tool == "kelp_near":
+            seeds = ["-x", "near"]
         return [("search", [bench.kelp_path(), "-d", "2", "-P", t] + seeds
                  + [q, s], out)], "blasttab", []
     if tool == "last":
