@@ -13,9 +13,14 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include "core/fail.h"
 
 // `slots` slots, one of them held by the calling thread from now on.
 void BudgetStart(int32_t slots);
@@ -52,6 +57,21 @@ std::thread BudgetThread(F&& f, A&&... a) {
 
 // Joins t, the caller's slot given back meanwhile.
 void BudgetJoin(std::thread& t);
+
+// Runs work(k) for k = 0 .. n - 1 at once: k = 0 on the calling thread, the
+// others on threads of their own; returns when all are done.  A thread that
+// cannot be started ends the run as every other thread failure does.
+template <class Work>
+void BudgetRun(int64_t n, const Work& work) {
+  std::vector<std::thread> threads;
+  try {
+    for (int64_t k = 1; k < n; ++k) threads.push_back(BudgetThread(std::cref(work), k));
+  } catch (const std::system_error&) {
+    fail_thread();
+  }
+  work((int64_t)0);
+  for (std::thread& t : threads) BudgetJoin(t);
+}
 
 // Waits on cv (lock held) until pred holds, the caller's slot given back
 // meanwhile and taken again with the lock released.  Returns with the

@@ -658,16 +658,7 @@ void CreateSeedIndexes(const uint8_t* letters, int32_t L, int32_t threads, SeedI
     for (int32_t s; (s = next.fetch_add(1, std::memory_order_relaxed)) < seeds;)
       removed[(size_t)s] = build_seed(letters, L, s, &out[s]);
   };
-  std::vector<std::thread> pool;
-  for (int32_t t = 1; t < std::min(threads, seeds); ++t) {
-    try {
-      pool.push_back(BudgetThread(work));
-    } catch (const std::system_error&) {
-      fail_thread();
-    }
-  }
-  work();
-  for (std::thread& t : pool) BudgetJoin(t);
+  BudgetRun(std::min(threads, seeds), [&](int64_t) { work(); });
   // Summed in seed order, as the seeds built one after another would.
   for (int32_t s = 0; s < seeds; ++s)
     if (f) f->keys_removed += removed[(size_t)s];

@@ -57,19 +57,6 @@ int32_t bucket_low_bits(int32_t weight) {
   return weight <= 14 ? weight : std::min(16, std::max(14, weight - 12));
 }
 
-// Runs work(k) for k = 0 .. n - 1, each on a thread of its own (0 on the caller's).
-template <class Work>
-void on_threads(int32_t n, const Work& work) {
-  std::vector<std::thread> threads;
-  try {
-    for (int32_t k = 1; k < n; ++k) threads.push_back(BudgetThread(work, k));
-  } catch (const std::system_error&) {
-    fail_thread();
-  }
-  work(0);
-  for (std::thread& t : threads) BudgetJoin(t);
-}
-
 // A two-level counting sort. Counting into one table of all 2^weight keys
 // costs a cache miss per window, twice; instead a streaming pass splits the
 // windows by the high bits of their keys, in position order, straight into
@@ -96,7 +83,7 @@ void build_seed(const SeqData& sub, const Range& r, int64_t letters, int s, int3
     fail_allocation("subject_excluded", "BuildSubjectIndex()");
   }
   auto part_lo = [&](int32_t k) { return letters * k / parts; };
-  on_threads(parts, [&](int32_t k) {
+  BudgetRun(parts, [&](int32_t k) {
     uint32_t* const c = count[(size_t)k].data();
     for_each_window(sub, r, s, out->excluded, part_lo(k), part_lo(k + 1),
                     [c, lb](uint32_t key, uint32_t) { ++c[key >> lb]; });
@@ -119,7 +106,7 @@ void build_seed(const SeqData& sub, const Range& r, int64_t letters, int s, int3
       (total + 1) * sizeof(uint32_t), "subject_pos", "BuildSubjectIndex()"));
   uint16_t* key_low = static_cast<uint16_t*>(xmalloc(
       (total + 1) * sizeof(uint16_t), "subject_key", "BuildSubjectIndex()"));
-  on_threads(parts, [&](int32_t k) {
+  BudgetRun(parts, [&](int32_t k) {
     uint32_t* const cur = count[(size_t)k].data();
     for_each_window(sub, r, s, out->excluded, part_lo(k), part_lo(k + 1),
                     [=](uint32_t key, uint32_t at) {
@@ -130,7 +117,7 @@ void build_seed(const SeqData& sub, const Range& r, int64_t letters, int s, int3
   });
   uint32_t* first = static_cast<uint32_t*>(
       xmalloc((N + 1) * sizeof(uint32_t), "subject_first", "BuildSubjectIndex()"));
-  on_threads(std::min<int32_t>(parts, (int32_t)buckets), [&](int32_t k) {
+  BudgetRun(std::min<int32_t>(parts, (int32_t)buckets), [&](int32_t k) {
     std::vector<uint32_t> local, sorted;
     try {
       local.resize(slice);

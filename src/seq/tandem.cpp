@@ -293,15 +293,7 @@ uint64_t* MaskBits(const SeqData& seq, const TandemModel& model, int32_t threads
                                       });
     }
   };
-  const int32_t helpers = std::min(threads, chunks) - 1;
-  std::vector<std::thread> pool;
-  try {
-    for (int32_t t = 0; t < helpers; ++t) pool.push_back(BudgetThread(work));
-  } catch (const std::system_error&) {
-    fail_thread();
-  }
-  work();
-  for (std::thread& t : pool) BudgetJoin(t);
+  BudgetRun(std::min(threads, chunks), [&](int64_t) { work(); });
   *masked = 0;
   for (int64_t c : counts) *masked += c;
   return bits;

@@ -204,14 +204,7 @@ void count_words(const uint8_t* data, const int64_t* starts, const int32_t* size
     const int64_t j = std::upper_bound(starts, starts + chunks, from) - starts - 1;
     tally(data, starts, chunks, j, from, to, tallies[(size_t)k]);
   };
-  std::vector<std::thread> pool;
-  try {
-    for (int64_t k = 1; k < pieces; ++k) pool.push_back(BudgetThread(work, k));
-  } catch (const std::system_error&) {
-    fail_thread();
-  }
-  work(0);
-  for (std::thread& t : pool) BudgetJoin(t);
+  BudgetRun(pieces, work);
   for (const Tally& t : tallies) {
     for (int i = 0; i < 4; ++i) base[i] += t.base[i];
     for (int i = 0; i < 64; ++i) tri[i] += t.tri[i];

@@ -305,16 +305,7 @@ GappedEstimate EstimateGapped(const GappedScoring& s, double lambda_u, double K_
       align_islands_ungapped(s, a[k], b[k], e.cutoff, bin, &ungapped_of[k]);
     }
   };
-  std::vector<std::thread> helpers;
-  for (size_t t = 1; t < lanes; ++t) {
-    try {
-      helpers.push_back(BudgetThread(lane, t));
-    } catch (const std::system_error&) {
-      fail_thread();
-    }
-  }
-  lane(0);
-  for (std::thread& t : helpers) BudgetJoin(t);
+  BudgetRun((int64_t)lanes, [&](int64_t first) { lane((size_t)first); });
   // Every sum is of integers: the totals do not depend on the lanes.
   Tally gapped, ungapped;
   for (size_t k = 0; k < n; ++k) {
