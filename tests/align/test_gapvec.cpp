@@ -85,6 +85,8 @@ Outcome compare(const std::vector<Call>& calls) {
   }
   Outcome o;
   for (GapKernel k : vector_kernels()) {
+    // vector_kernels() leaves the last one chosen: each is put in use here.
+    EXPECT_TRUE(select_gap_kernel(k));
     o = Outcome();
     for (size_t i = 0; i < calls.size(); ++i) {
       const Call& c = calls[i];
@@ -299,6 +301,7 @@ TEST_F(GapKernels, EdgesOfWhatTheLanesTake) {
     ASSERT_TRUE(select_gap_kernel(GapKernel::scalar));
     const int32_t ref = banded_gap_score(a.data(), 1, c.len1, b.data(), 2, c.len2, c.bound, &w.f);
     for (GapKernel k : vector_kernels()) {
+      ASSERT_TRUE(select_gap_kernel(k));
       int32_t v = 0;
       const bool taken = vector_gap_score(a.data(), 1, c.len1, b.data(), 2, c.len2, c.bound, &v);
       EXPECT_EQ(taken, c.taken) << name(k) << " " << c.len1 << " x " << c.len2 << " bound "
