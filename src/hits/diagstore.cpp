@@ -56,10 +56,11 @@ template <class T> T* allocate(uint64_t n, const char* variable, bool zero) {
   return static_cast<T*>(p);
 }
 
-// The record of `slot` in a table of `cap` records, taken when absent.
+// The record of `slot` (of entry `entry`) in a table of `cap` records,
+// taken when absent.
 DiagCompact::Spill* spill_slot(DiagCompact::Spill* table, uint32_t cap, uint32_t slot,
-                               uint32_t* count) {
-  for (uint32_t i = DiagSpillHome(slot, cap);; i = (i + 1) & (cap - 1)) {
+                               uint32_t entry, uint32_t* count) {
+  for (uint32_t i = DiagSpillHome(entry, cap);; i = (i + 1) & (cap - 1)) {
     DiagCompact::Spill* const x = &table[i];
     if (x->used && x->slot == slot) return x;
     if (!x->used) {
@@ -78,9 +79,8 @@ void DiagCompact::Init(uint64_t slots, uint64_t first, uint32_t first_spill) {
   emask = size - 1;
   bits = 0;
   while ((uint64_t)1 << bits < size) ++bits;
-  entries = allocate<Entry>(size, "last_tuple_pos_with_diag", true);
+  entries = allocate<Entry>(size + kPad, "last_tuple_pos_with_diag", true);
   ids = allocate<uint32_t>(size, "last_tuple_ptr_with_diag", true);
-  top = allocate<int32_t>(size, "last_tuple_pos_with_diag", false);
   spill_cap = first_spill ? first_spill : kFirstSpill;
   spill = allocate<Spill>(spill_cap, "last_tuple_pos_with_diag", true);
   spill_count = 0;
@@ -92,11 +92,9 @@ void DiagCompact::Init(uint64_t slots, uint64_t first, uint32_t first_spill) {
 void DiagCompact::Release() {
   std::free(entries);
   std::free(ids);
-  std::free(top);
   std::free(spill);
   entries = nullptr;
   ids = nullptr;
-  top = nullptr;
   spill = nullptr;
   size = emask = 0;
   spill_cap = spill_count = 0;
@@ -117,26 +115,26 @@ void DiagCompact::Clear() {
 DiagRef DiagCompact::Place(uint64_t s, uint64_t b, uint32_t tag) {
   Entry& x = entries[b];
   if (x.tag & kSpilled) {
-    if (top[b] < bound)
-      x.tag &= ~kSpilled;  // every record it spilled is dead
-    else if (Spill* r = SpillFind(s))
-      return {&r->code, &r->id, &top[b]};
+    bool live;
+    // A record of s, live or dead, stays its place, as a direct slot keeps
+    // its stale code.
+    if (Spill* r = SpillScan(s, &live)) return {&r->code, &r->id};
+    if (!live) x.tag &= ~kSpilled;
   }
   placed += 1;
   if (Dead(x.code)) {
     x.tag = tag | (x.tag & kSpilled);
     x.code = 0;
-    return {&x.code, &ids[b], nullptr};
+    return {&x.code, &ids[b]};
   }
   spilled += 1;
   spills += 1;
-  if (!(x.tag & kSpilled) || keep_held) top[b] = keep_held ? INT32_MAX : INT32_MIN;
   x.tag |= kSpilled;
-  // A record found here is dead (a live one would have been found above):
-  // it reads as absent.
-  Spill* const r = spill_slot(spill, spill_cap, (uint32_t)s, &spill_count);
+  // A record found here is dead, left from before the entry's bit was
+  // dropped: it reads as absent.
+  Spill* const r = spill_slot(spill, spill_cap, (uint32_t)s, (uint32_t)b, &spill_count);
   r->code = 0;
-  return {&r->code, &r->id, &top[b]};
+  return {&r->code, &r->id};
 }
 
 bool DiagCompact::AnyRecentSlow(uint64_t s0, int32_t n, const int32_t* lift, int32_t r2) {
@@ -149,13 +147,25 @@ bool DiagCompact::AnyRecentSlow(uint64_t s0, int32_t n, const int32_t* lift, int
     if ((x.tag & ~kSpilled) == Tag(s)) {
       code = x.code;
     } else if (x.tag & kSpilled) {
-      if (top[b] < bound) {
-        x.tag &= ~kSpilled;
-      } else if (top[b] >= r2) {
-        // u - lift >= r2 needs u >= r2: a lower top holds no such end.
-        if (const Spill* r = SpillFind(s)) code = r->code;
-      }
+      bool live;
+      if (const Spill* r = SpillScan(s, &live)) code = r->code;
+      if (!live) x.tag &= ~kSpilled;
     }
+    const int32_t u = DiagCodeEnd(code);
+    any |= (u >= 0) & (u - lift[j] >= r2);
+  }
+  return any != 0;
+}
+
+bool DiagCompact::AnySpilled(uint64_t s0, uint64_t lanes, const int32_t* lift, int32_t r2) {
+  int32_t any = 0;
+  for (; lanes; lanes &= lanes - 1) {
+    const int32_t j = __builtin_ctzll(lanes);
+    const uint64_t s = s0 + (uint64_t)j;
+    bool live;
+    uint32_t code = 0;
+    if (const Spill* r = SpillScan(s, &live)) code = r->code;
+    if (!live) entries[s & emask].tag &= ~kSpilled;
     const int32_t u = DiagCodeEnd(code);
     any |= (u >= 0) & (u - lift[j] >= r2);
   }
@@ -175,7 +185,7 @@ void DiagCompact::SweepSpill() {
   for (uint32_t i = 0; i < spill_cap; ++i) {
     const Spill& r = spill[i];
     if (!r.used || Dead(r.code)) continue;
-    Spill* const x = spill_slot(to, cap, r.slot, &count);
+    Spill* const x = spill_slot(to, cap, r.slot, (uint32_t)(r.slot & emask), &count);
     x->code = r.code;
     x->id = r.id;
   }
@@ -194,9 +204,8 @@ void DiagCompact::Grow() {
   const uint64_t nsize = size * 2;
   const uint64_t nmask = nsize - 1;
   const int32_t nbits = bits + 1;
-  Entry* const ne = allocate<Entry>(nsize, "last_tuple_pos_with_diag", true);
+  Entry* const ne = allocate<Entry>(nsize + kPad, "last_tuple_pos_with_diag", true);
   uint32_t* const nids = allocate<uint32_t>(nsize, "last_tuple_ptr_with_diag", true);
-  int32_t* const ntop = allocate<int32_t>(nsize, "last_tuple_pos_with_diag", false);
   // The live slots of the entries: two of them never share a new entry.
   for (uint64_t b = 0; b < size; ++b) {
     const Entry x = entries[b];
@@ -219,20 +228,16 @@ void DiagCompact::Grow() {
       nids[nb] = r.id;
       continue;
     }
-    if (!(x.tag & kSpilled)) ntop[nb] = keep_held ? INT32_MAX : INT32_MIN;
     x.tag |= kSpilled;
-    ntop[nb] = std::max(ntop[nb], DiagCodeEnd(r.code));
-    Spill* const y = spill_slot(to, spill_cap, r.slot, &count);
+    Spill* const y = spill_slot(to, spill_cap, r.slot, (uint32_t)nb, &count);
     y->code = r.code;
     y->id = r.id;
   }
   std::free(entries);
   std::free(ids);
-  std::free(top);
   std::free(spill);
   entries = ne;
   ids = nids;
-  top = ntop;
   spill = to;
   spill_count = count;
   size = nsize;

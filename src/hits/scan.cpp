@@ -306,6 +306,8 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   init_store(st);
   ChainPoolSetScratch(f);
   for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
+  // The compact store's window test reads lifts four at a time.
+  st->probe_lift.resize((st->probe_lift.size() + 3) / 4 * 4, 0);
   close_span(f, &f->ticks_index);
   return streamed;
 }

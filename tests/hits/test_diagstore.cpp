@@ -113,7 +113,8 @@ TEST(DiagCompact, KeepsEveryLiveSlotThroughSpillsSweepsAndGrowth) {
     EXPECT_LE(st.most, slots / 2);
     EXPECT_EQ(st.Code(slots - 1), 0u);
     // The window test over every slot's neighbourhood, against the map.
-    int32_t lift[9] = {0, 0, 0, 0, 0, 1, 2, 3, 4};
+    // Padded to a multiple of 4, as the scanner pads its own.
+    int32_t lift[12] = {0, 0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0};
     const int32_t r2 = 19990;
     for (uint64_t s0 = 0; s0 + 9 < slots; s0 += 3) {
       bool want = false;
