@@ -29,6 +29,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "hits/handover.h"
 #include "hits/records.h"
 #include "hits/stream.h"
+#include "hits/window.h"
 #include "index/keygather.h"
 #include "index/keylist.h"
 #include "index/mirror.h"
@@ -87,6 +89,7 @@ struct ScanState {
   int32_t single_hit_threshold = 0;
   // max(0, s) for the shifts s = -delta ... delta of the probe window.
   std::vector<int32_t> probe_lift;
+  std::vector<uint32_t> probe_lift2;  // twice the above
   TuplePool pool;
   bool streamed = false;  // hits from the subject index (hits/stream)
   // Batches in flight, in hand-over order: from `inflight` to `unfinished`
@@ -305,7 +308,10 @@ bool start_scan(Feature* f, const uint8_t* seq1, int32_t L1, int32_t offset,
   st->compact_store = gp_diag_store == 2 || (gp_diag_store == 0 && compact_wanted(slots));
   init_store(st);
   ChainPoolSetScratch(f);
-  for (int32_t j = 0; j <= 2 * gp_delta; ++j) st->probe_lift.push_back(std::max(0, j - gp_delta));
+  for (int32_t j = 0; j <= 2 * gp_delta; ++j) {
+    st->probe_lift.push_back(std::max(0, j - gp_delta));
+    st->probe_lift2.push_back(2u * (uint32_t)st->probe_lift.back());
+  }
   // The compact store's window test reads lifts four at a time.
   st->probe_lift.resize((st->probe_lift.size() + 3) / 4 * 4, 0);
   close_span(f, &f->ticks_index);
@@ -398,24 +404,27 @@ bool single_hit(ScanState* st, Feature* f, int32_t e, int32_t q, int32_t d) {
   return true;
 }
 
-// One occurrence q of a seed of `span` letters whose window ends at e.
+// A hit with no neighbour: its diagonal's slot records its end and names
+// no tuple.
+template <class D>
+inline void record_alone(ScanState* st, D& tab, int32_t e, int32_t d) {
+  const DiagRef sd = tab.Ref((uint64_t)d & st->mask);
+  if (slot_holds(*sd.code)) *sd.id = 0;
+  *sd.code = slot_code(e, false);
+  tab.Ended(sd, e);
+  record_diag(st, d);
+}
+
+// The rest of process_hit once its window may hold a neighbour (`maybe`),
+// or with -c 1: the ordered probe, the link into the neighbour's chain or
+// the single-hit test.  Out of line: most hits never come here.
 template <Variant V, class D>
-inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t q,
-                        int32_t span) {
+__attribute__((noinline)) void link_hit(ScanState* st, Feature* f, int32_t p, int32_t e,
+                                        int32_t q, int32_t span, bool maybe) {
   const int32_t off = f->diag_offset;
   const int32_t d = off + e - q;
   const uint64_t mask = st->mask;
   D& tab = diag<D>(st);
-  // Dropping slots that end below p - 1 - G is exact: every later hit is
-  // at p or after, so such an end fails each test as 0 does; and a stale
-  // slot's tuple is never reached again, since a hit that grows a tuple
-  // ending at p - 1 or later finds that end recorded in its slot (ends lie
-  // within a span of their hit).  -c 1's single-hit ends run ahead of the
-  // scan: there a slot that names a tuple is kept.
-  tab.Maintain((int64_t)p - 1 - st->stale_margin, gp_hitcriterion == 1);
-  // Probes are computed wide and clamped into the range of diagonals that a
-  // recent hit can have, so a large gp_delta cannot step outside the tables'
-  // meaning (or overflow).
   const int64_t lo = V == Variant::kSelfForward ? 0 : e;
   const int64_t hi = V == Variant::kSelfForward ? p : (int64_t)st->L1 + p;
   const int64_t recent2 = (int64_t)e - gp_rho;
@@ -423,19 +432,6 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
   const int32_t probes = 2 * gp_delta + 1;
   int64_t N = -1;
   int32_t U = -1;
-  // Most hits have no neighbour.  When the whole window d - delta ... d +
-  // delta lies inside the range (no clamping) and inside the table (no
-  // wrap), test all its slots at once; the ordered probe below, which picks
-  // the first neighbour, then only runs when there is one.  For n = d + s,
-  // u - n + off >= q - rho is u >= e - rho + s, and u >= e - rho is implied
-  // when s > 0: so a slot holds a neighbour iff u >= 0 and
-  // u - max(0, s) >= e - rho.
-  bool maybe = true;
-  const int64_t w0 = (int64_t)d - gp_delta;
-  const uint64_t s0 = (uint64_t)w0 & mask;
-  if (w0 >= lo && (int64_t)d + gp_delta <= hi && s0 + (uint64_t)(probes - 1) <= mask &&
-      recent2 >= INT32_MIN)
-    maybe = tab.AnyRecent(s0, probes, st->probe_lift.data(), (int32_t)recent2);
   for (int32_t i = 0; maybe && i < probes; ++i) {
     int64_t n = (int64_t)d + gv_delta_shift[i];
     if (i) n = std::clamp(n, lo, hi);
@@ -493,11 +489,60 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
     const int64_t limit = V == Variant::kAssemble ? (int64_t)e - gp_rho : (int64_t)p - gp_rho;
     if ((u == -1 || u < limit) && single_hit<D>(st, f, e, q, d)) return;
   }
-  const DiagRef sd = tab.Ref((uint64_t)d & mask);
-  if (slot_holds(*sd.code)) *sd.id = 0;
-  *sd.code = slot_code(e, false);
-  tab.Ended(sd, e);
-  record_diag(st, d);
+  record_alone<D>(st, tab, e, d);
+}
+
+// One occurrence q of a seed of `span` letters whose window ends at e.
+template <Variant V, class D>
+inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t q,
+                        int32_t span) {
+  const int32_t off = f->diag_offset;
+  const int32_t d = off + e - q;
+  const uint64_t mask = st->mask;
+  D& tab = diag<D>(st);
+  // Dropping slots that end below p - 1 - G is exact: every later hit is
+  // at p or after, so such an end fails each test as 0 does; and a stale
+  // slot's tuple is never reached again, since a hit that grows a tuple
+  // ending at p - 1 or later finds that end recorded in its slot (ends lie
+  // within a span of their hit).  -c 1's single-hit ends run ahead of the
+  // scan: there a slot that names a tuple is kept.
+  tab.Maintain((int64_t)p - 1 - st->stale_margin, gp_hitcriterion == 1);
+  // Probes are computed wide and clamped into the range of diagonals that a
+  // recent hit can have, so a large gp_delta cannot step outside the tables'
+  // meaning (or overflow).
+  const int64_t lo = V == Variant::kSelfForward ? 0 : e;
+  const int64_t hi = V == Variant::kSelfForward ? p : (int64_t)st->L1 + p;
+  const int64_t recent2 = (int64_t)e - gp_rho;
+  const int32_t probes = 2 * gp_delta + 1;
+  // Most hits have no neighbour.  When the whole window d - delta ... d +
+  // delta lies inside the range (no clamping) and inside the table (no
+  // wrap), test all its slots at once; the ordered probe, which picks the
+  // first neighbour, then only runs when there is one.  For n = d + s,
+  // u - n + off >= q - rho is u >= e - rho + s, and u >= e - rho is implied
+  // when s > 0: so a slot holds a neighbour iff u >= 0 and
+  // u - max(0, s) >= e - rho.  On the direct store, with e - rho >= 0,
+  // that is code > 2 (e - rho + max(0, s)) + 1 (codes are 2 (u + 1) plus
+  // the pointer bit), one unsigned compare a slot.
+  bool maybe = true;
+  const int64_t w0 = (int64_t)d - gp_delta;
+  const uint64_t s0 = (uint64_t)w0 & mask;
+  if (w0 >= lo && (int64_t)d + gp_delta <= hi && s0 + (uint64_t)(probes - 1) <= mask &&
+      recent2 >= INT32_MIN) {
+    if constexpr (std::is_same_v<D, DiagDirect>) {
+      if (probes >= 4 && recent2 >= 0 && 2 * (recent2 + gp_delta) + 1 <= (int64_t)UINT32_MAX)
+        maybe = WindowAbove(tab.pos + s0, probes, st->probe_lift2.data(),
+                            (uint32_t)(2 * recent2 + 1));
+      else
+        maybe = tab.AnyRecent(s0, probes, st->probe_lift.data(), (int32_t)recent2);
+    } else {
+      maybe = tab.AnyRecent(s0, probes, st->probe_lift.data(), (int32_t)recent2);
+    }
+  }
+  if (!maybe && gp_hitcriterion != 1) {
+    record_alone<D>(st, tab, e, d);
+    return;
+  }
+  link_hit<V, D>(st, f, p, e, q, span, maybe);
 }
 
 // Chains per batch: coarse enough that queueing costs nothing, fine enough
@@ -1159,6 +1204,7 @@ bool scan_chunk_split(ScanState* st, Feature* f, int64_t base, int64_t total) {
     rs.stale_margin = st->stale_margin;
     rs.compact_store = st->compact_store;
     rs.probe_lift = st->probe_lift;
+    rs.probe_lift2 = st->probe_lift2;
     std::copy(st->index, st->index + gp_seed_count, rs.index);
     rs.mirror = st->mirror;
     if (j == 0) {
