@@ -666,11 +666,51 @@ void yield_to_chaining(const ScanState* st) {
 
 // Hands the chains closed at hand-over position s over, and clears the
 // per-diagonal pointers into them.
+// The slots that may name a tuple of a taken chain, cleared where they
+// still do.  The slots of the tuples of consecutive chains lie far apart
+// in the tables: each is asked for kAhead clears before it is read, so the
+// misses overlap instead of following one another.  Nothing reads the
+// tables between a chain's taking and its clear, and clearing one slot
+// never changes whether another is cleared, so the order is free.
+template <class D>
+struct SlotClears {
+  static constexpr uint32_t kAhead = 16;
+  ScanState* st;
+  struct Clear {
+    uint64_t slot;
+    uint32_t id;
+  };
+  Clear ring[kAhead] = {};
+  uint32_t count = 0;
+  void add(uint64_t slot, uint32_t id) {
+    D& tab = diag<D>(st);
+    tab.Prefetch(slot, slot, slot);
+    if constexpr (std::is_same_v<D, DiagDirect>) __builtin_prefetch(&tab.ptr[slot], 1);
+    Clear& c = ring[count % kAhead];
+    if (count >= kAhead) clear(c);
+    c = {slot, id};
+    count += 1;
+  }
+  void clear(const Clear& c) {
+    // An absent slot was dropped stale: it names nothing any more.
+    const DiagRef sd = diag<D>(st).Find(c.slot);
+    if (sd.code && slot_holds(*sd.code) && *sd.id == c.id) {
+      *sd.id = 0;
+      *sd.code &= ~1u;
+    }
+  }
+  void drain() {
+    for (uint32_t i = count > kAhead ? count - kAhead : 0; i < count; ++i) clear(ring[i % kAhead]);
+    count = 0;
+  }
+};
+
 template <class D>
 void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
   const int64_t limit = (int64_t)s - gp_delta_rho;
   tuplelist* const stop = f->tl_tail;
   Cutter cut{st, f};
+  SlotClears<D> clears{st};
   int budget = 5;
   tuplelist* prev = f->tl_head;
   for (tuplelist* node = prev == stop ? stop : prev->next; node != stop; node = prev->next) {
@@ -689,17 +729,12 @@ void take_closed_chains(ScanState* st, Feature* f, int32_t s) {
       prev = node;
       continue;
     }
-    for (const tuple* t = node->tuples; t; t = t->next) {
-      // An absent slot was dropped stale: it names nothing any more.
-      const DiagRef sd = diag<D>(st).Find((uint64_t)t->diag & st->mask);
-      if (sd.code && slot_holds(*sd.code) && *sd.id == PoolTupleId(t)) {
-        *sd.id = 0;
-        *sd.code &= ~1u;
-      }
-    }
+    for (const tuple* t = node->tuples; t; t = t->next)
+      clears.add((uint64_t)t->diag & st->mask, PoolTupleId(t));
     prev->next = node->next;
     cut.add(node);
   }
+  clears.drain();
   cut.flush();
 }
 
