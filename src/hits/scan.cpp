@@ -766,6 +766,8 @@ inline void prefetch_slots(const ScanState* st, int32_t off, int32_t e, int32_t 
 constexpr int32_t kAhead = 8;  // ring of keys: positions p .. p + 7
 constexpr int32_t kFirstAhead = 6;
 constexpr int32_t kListAhead = 3;
+constexpr int32_t kListLines = 3;
+constexpr int32_t kLineInts = 16;  // occurrences a cache line holds
 
 // Scans positions begin ... L2 - 1; after each position's hits,
 // after_position(p) may hand chains over, and ends the scan when false.
@@ -812,10 +814,15 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
         if (kf != kNoKey && !group_occupied(occupied, (uint32_t)(kf >> sh))) kf = kNoKey;
       }
       if (kf != kNoKey) __builtin_prefetch(&first[kf >> sh]);
-      // kListAhead: the start of the occurrence list (mirrored: its end).
+      // kListAhead: the first kListLines lines of the occurrence list
+      // (mirrored: the last); the scan below asks for the rest a line at a
+      // time, kListLines lines ahead of its reads.
       const uint64_t kl = ring_key[s][(p + kListAhead) % kAhead];
-      if (kl != kNoKey && first[kl >> sh] < first[(kl >> sh) + 1])
-        __builtin_prefetch(&list[M ? first[(kl >> sh) + 1] - 1 : first[kl >> sh]]);
+      if (kl != kNoKey) {
+        const int32_t g0 = first[kl >> sh], g1 = first[(kl >> sh) + 1];
+        for (int32_t i = 0; i < kListLines && i * kLineInts < g1 - g0; ++i)
+          __builtin_prefetch(&list[M ? g1 - 1 - i * kLineInts : g0 + i * kLineInts]);
+      }
       // One ahead: the slots of the first occurrences.
       const uint64_t k1 = ring_key[s][(p + 1) % kAhead];
       const int32_t back = L1 + span;
@@ -837,6 +844,8 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
       key_occurrences(index, (uint32_t)k0, &begin, &end);
       if constexpr (M) {
         for (int32_t b = end - 1; b >= begin; --b) {
+          if (((end - 1 - b) & (kLineInts - 1)) == 0 && b - kListLines * kLineInts >= begin)
+            __builtin_prefetch(&list[b - kListLines * kLineInts]);
           if (b - kPrefetch >= begin) prefetch_slots<D>(st, off, e, back - list[b - kPrefetch]);
           const int32_t q = back - list[b];
           if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
@@ -849,6 +858,8 @@ void scan_keys(ScanState* st, Feature* f, int32_t begin, After after_position) {
       for (int32_t b = begin; b < end; ++b) {
         // The slots of a key's occurrences are scattered over the tables:
         // keep kPrefetch of them in flight.
+        if (((b - begin) & (kLineInts - 1)) == 0 && b + kListLines * kLineInts < end)
+          __builtin_prefetch(&list[b + kListLines * kLineInts]);
         if (b + kPrefetch < end) prefetch_slots<D>(st, off, e, list[b + kPrefetch]);
         const int32_t q = list[b];
         if (V == Variant::kSelfReverse && !(q < L1 - e)) break;
