@@ -4,8 +4,8 @@
 Each pair is a query and a subject made of uniform random background into
 which the same set of ancestral regions is planted: the query receives the
 ancestor unchanged, the subject a copy evolved under substitutions
-(transitions twice as likely as transversions) and indels, forward or
-reverse-complemented. The truth table lists every region with its interval
+(transitions twice as likely as transversions unless --transitions) and
+indels, forward or reverse-complemented. The truth table lists every region with its interval
 on both sequences, so a search can be scored by how many regions it finds.
 
 Evolution model, per ancestral base:
@@ -18,7 +18,7 @@ So INDEL is the rate of indel events per aligned position, the quantity a
 diagonal random walk of one step per event models.
 
 Usage: simulate.py OUTDIR SEED SUB INDEL [--background N] [--regions N]
-       [--min-len N] [--max-len N]
+       [--min-len N] [--max-len N] [--transitions P]
 writes OUTDIR/query.fa, OUTDIR/subject.fa and OUTDIR/truth.tsv.
 Only the standard library is used, and random.Random(seed) is stable across
 Python 3 versions for the calls made here, so a seed always gives the same
@@ -46,7 +46,7 @@ def indel_length(rng):
     return n
 
 
-def evolve(rng, anc, sub, indel):
+def evolve(rng, anc, sub, indel, transitions=2.0 / 3.0):
     """Return the evolved copy and the counts of events applied."""
     out = []
     nsub = nins = ndel = 0
@@ -55,7 +55,7 @@ def evolve(rng, anc, sub, indel):
     while i < n:
         b = anc[i]
         if rng.random() < sub:
-            if rng.random() < 2.0 / 3.0:
+            if rng.random() < transitions:
                 b = TRANSITION[b]
             else:
                 b = rng.choice(TRANSVERSIONS[b])
@@ -120,6 +120,9 @@ def main():
     ap.add_argument("--regions", type=int, default=50)
     ap.add_argument("--min-len", type=int, default=2000)
     ap.add_argument("--max-len", type=int, default=5000)
+    ap.add_argument("--transitions", type=float, default=2.0 / 3.0,
+                    help="share of substitutions that are transitions (1/3: all "
+                    "three changes alike)")
     a = ap.parse_args()
 
     rng = random.Random(a.seed)
@@ -128,7 +131,7 @@ def main():
     copies = []
     strands = []
     for j, anc in enumerate(ancestors):
-        c, _, _, _ = evolve(rng, anc, a.sub, a.indel)
+        c, _, _, _ = evolve(rng, anc, a.sub, a.indel, a.transitions)
         rev = (j % 2 == 1)  # alternate so both strands are equally present
         copies.append(revcomp(c) if rev else c)
         strands.append("-" if rev else "+")

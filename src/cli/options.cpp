@@ -106,7 +106,8 @@ void write_usage(FILE* f) {
              "      --memory <size> Memory budget, e.g. 16G (K, M, G, T; default: 3/4 of what kelp may use)\n"
              "      --plan   print the memory Plan (JSON) and exit without searching\n"
              "      -x <str> preset: genome (-g -R -l -p auto -O 2147483647),\n"
-             "               near (genome with -m 20 -i 4) or distant (-g -R -M 5 -X 50 -m 35 -i 5)\n",
+             "               near (genome with -m 20 -i 4) or distant (-g -R -M 5 -X 50 -m 36 -i 8\n"
+             "               -p ##@#@#@@#@--###,#@@#@@#@##--##-#,###@####-##-#,#@-##-##--###-##)\n",
              f);
   const char* blank = "                                                                               \n";
   std::fputs(blank, f);
@@ -518,7 +519,13 @@ const Preset kPresets[] = {
     // Strains, species of a genus, great apes: lower rates need fewer seeds
     // on large pairs; 20 and 4 keep what -x genome finds up to 20 % and 4 %.
     {"near", {"-g", "-R", "-l", "-p", "auto", "-O", "2147483647", "-m", "20", "-i", "4", nullptr}},
-    {"distant", {"-g", "-R", "-M", "5", "-X", "50", "-m", "35", "-i", "5", nullptr}},
+    // Distant homology: four seeds of 21 bits find more of it than two of 18
+    // and chain fewer random hits; their '@' positions take the transitions
+    // that scoring set 5 counts on, two seeds of nearly all '#' keep the
+    // pairs where transversions are as common.
+    {"distant",
+     {"-g", "-R", "-M", "5", "-X", "50", "-m", "36", "-i", "8", "-p",
+      "##@#@#@@#@--###,#@@#@@#@##--##-#,###@####-##-#,#@-##-##--###-##", nullptr}},
 };
 
 void ApplyOption(Opt opt, int argc, char** argv, int* i);

@@ -74,7 +74,7 @@ while IFS='|' read -r name opts; do
 done <<'EOT'
 genome|-g -R -l -p auto -O 2147483647
 near|-g -R -l -p auto -O 2147483647 -m 20 -i 4
-distant|-g -R -M 5 -X 50 -m 35 -i 5
+distant|-g -R -M 5 -X 50 -m 36 -i 8 -p ##@#@#@@#@--###,#@@#@@#@##--##-#,###@####-##-#,#@-##-##--###-##
 EOT
 
 # A preset that holds every alignment keeps those -O 3 would cut.
@@ -105,8 +105,9 @@ expect_stderr_has " original substitution costs (match,mismatch,transition,other
 expect_stderr_has "  gap costs (open,extend) = -30,-3"
 end_case
 
-# options | x-drop | mutation rate | indel rate | costs | gap costs
-while IFS='|' read -r opts xdrop rate indels costs gaps; do
+# options | x-drop | mutation rate | indel rate | costs | gap costs | seeds
+# (count, then the first and the last pattern)
+while IFS='|' read -r opts xdrop rate indels costs gaps seeds first last; do
   begin_case "override order of '$opts'"
   # shellcheck disable=SC2086
   kelp_run -d 3 $opts query.fa subject.fa
@@ -116,14 +117,20 @@ while IFS='|' read -r opts xdrop rate indels costs gaps; do
   mutation rate = $rate%
   indels rate = $indels%"
   expect_stderr_has "  repeat-masked letters (first file) = "
+  expect_stderr_has "  seed[0]: pattern = \"$first\""
+  expect_stderr_has "  seed[$((seeds - 1))]: pattern = \"$last\""
+  ! grep -qF -- "  seed[$seeds]: pattern" .lib/err || _lib_problems+=("more than $seeds seeds")
   end_case
 done <<'EOT'
--x distant|50|35|5|5,-6,-2,-6|-20,-2
--x distant -X 30|30|35|5|5,-6,-2,-6|-20,-2
--X 30 -m 20 -x distant|50|35|5|5,-6,-2,-6|-20,-2
--x distant -x genome|50|35|5|5,-6,-2,-6|-20,-2
--x distant -M 3|50|35|5|5,-4,-3,-4|-16,-4
--x distant -G -16,-4 -i 8|50|35|8|5,-6,-2,-6|-16,-4
--C 1,-1 -x distant|50|35|5|5,-6,-2,-6|-20,-2
+-x distant|50|36|8|5,-6,-2,-6|-20,-2|4|###@####-##-#|#@-##-##--###-##
+-x distant -X 30|30|36|8|5,-6,-2,-6|-20,-2|4|###@####-##-#|#@-##-##--###-##
+-X 30 -m 20 -i 4 -x distant|50|36|8|5,-6,-2,-6|-20,-2|4|###@####-##-#|#@-##-##--###-##
+-x near -x distant|50|36|8|5,-6,-2,-6|-20,-2|4|###@####-##-#|#@-##-##--###-##
+-x distant -x genome|50|36|8|5,-6,-2,-6|-20,-2|2|###-#@-##@##|###--#-#--#-###
+-x distant -M 3|50|36|8|5,-4,-3,-4|-16,-4|4|###@####-##-#|#@-##-##--###-##
+-x distant -G -16,-4 -i 5|50|36|5|5,-6,-2,-6|-16,-4|4|###@####-##-#|#@-##-##--###-##
+-C 1,-1 -x distant|50|36|8|5,-6,-2,-6|-20,-2|4|###@####-##-#|#@-##-##--###-##
+-x distant -p ###-#@-##@##,###--#-#--#-###|50|36|8|5,-6,-2,-6|-20,-2|2|###-#@-##@##|###--#-#--#-###
+-p ##-#-## -x distant|50|36|8|5,-6,-2,-6|-20,-2|4|###@####-##-#|#@-##-##--###-##
 EOT
 finish
