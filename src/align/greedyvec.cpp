@@ -13,6 +13,7 @@ namespace {
 
 struct State {
   bool on = false;
+  bool narrow = false;  // every prefix sum of a block fits in a byte: two fan walks a register
   int32_t top = 0;
   alignas(16) int8_t table[16] = {};  // sigma(seq1 a, seq2 b) at (a & 3) << 2 | (b & 3)
 };
@@ -27,8 +28,9 @@ bool has_avx2() {
 
 // The lanes look a pair up by the two low bits of each code: the matrix
 // must score the lower-case codes of A, C, G, T as their upper-case ones.
-void build(State* s, bool wanted) {
+void build(State* s, bool wanted, bool narrow) {
   s->on = false;
+  s->narrow = false;
   int32_t** const sub = gp_substitution;
   if (!wanted || !sub || !has_avx2()) return;
   s->top = sub[0][0];
@@ -42,12 +44,15 @@ void build(State* s, bool wanted) {
       s->table[a << 2 | b] = (int8_t)v;
     }
   s->on = true;
+  // 16 steps of at most 7 each way stay within (-128, 128).
+  s->narrow = narrow;
+  for (int8_t v : s->table) s->narrow = s->narrow && v >= -7 && v <= 7;
 }
 
 State& state() {
   static State s = [] {
     State n;
-    build(&n, true);
+    build(&n, true, true);
     return n;
   }();
   return s;
@@ -60,6 +65,7 @@ alignas(32) constexpr int16_t kFirst[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, 
                                              0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
 
 int16_t clamp16(int64_t v) { return (int16_t)std::clamp<int64_t>(v, -32768, 32767); }
+int8_t clamp8(int64_t v) { return (int8_t)std::clamp<int64_t>(v, -128, 127); }
 
 // Steps j of a block score s + q[j], q the prefix sums of its 16 pair
 // scores (at most 16 * 127 in size, so the two bounds of the walk, clamped
@@ -161,6 +167,66 @@ __attribute__((target("avx2"))) int quiet(const GreedyFan& f, const int8_t* tabl
   }
   return __builtin_ctz(loud);
 }
+
+// The same on byte sums, for tables whose 16 prefix sums stay within
+// (-128, 128): each half of a register holds one diagonal. A bound clamped
+// to a byte compares with those sums as the bound itself does.
+__attribute__((target("avx2"))) int quiet_narrow(const GreedyFan& f, const int8_t* table) {
+  const __m128i rev = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  const __m128i three = _mm_set1_epi8(3), other = _mm_set1_epi8(12);
+  const __m256i tab = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+  __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.left ? f.a - 15 : f.a));
+  if (f.left) va = _mm_shuffle_epi8(va, rev);
+  if (!_mm_testz_si128(va, other)) return 0;
+  const __m256i ha = _mm256_broadcastsi128_si256(_mm_slli_epi16(_mm_and_si128(va, three), 2));
+  // The bounds of each walk as bytes, picked for the two halves by a
+  // shuffle whose index moves on by two diagonals a turn.
+  alignas(16) int8_t drop_at[16] = {}, up_at[16] = {};
+  for (int d = 0; d < f.n; ++d) {
+    drop_at[d] = clamp8(-(int64_t)f.xdrop - f.s[d]);
+    up_at[d] = clamp8(f.best - f.s[d]);
+  }
+  if (f.n % 2) drop_at[f.n] = drop_at[f.n - 1], up_at[f.n] = up_at[f.n - 1];
+  const __m256i drops_v =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(drop_at)));
+  const __m256i ups_v =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(up_at)));
+  __m256i pick = _mm256_set_m128i(_mm_set1_epi8(1), _mm_setzero_si128());
+  uint32_t loud = 1u << f.n;  // a walk that may change something, or the end
+  for (int d = 0; d < f.n; d += 2, pick = _mm256_add_epi8(pick, _mm256_set1_epi8(2))) {
+    const int e = d + 1 < f.n ? d + 1 : d;  // an odd last diagonal fills both halves
+    __m128i v0, v1;
+    if (f.left) {
+      v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.seq2 + (f.y - f.k[d] - 15)));
+      v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.seq2 + (f.y - f.k[e] - 15)));
+    } else {
+      v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.seq2 + (f.y + f.k[d])));
+      v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.seq2 + (f.y + f.k[e])));
+    }
+    __m256i vb = _mm256_set_m128i(v1, v0);
+    // Reversed in each half, for the left walks.
+    if (f.left) vb = _mm256_shuffle_epi8(vb, _mm256_broadcastsi128_si256(rev));
+    v0 = _mm256_castsi256_si128(vb), v1 = _mm256_extracti128_si256(vb, 1);
+    __m256i q = _mm256_shuffle_epi8(tab, _mm256_or_si256(ha, _mm256_and_si256(vb, _mm256_set1_epi8(3))));
+    q = _mm256_add_epi8(q, _mm256_slli_si256(q, 1));
+    q = _mm256_add_epi8(q, _mm256_slli_si256(q, 2));
+    q = _mm256_add_epi8(q, _mm256_slli_si256(q, 4));
+    q = _mm256_add_epi8(q, _mm256_slli_si256(q, 8));
+    const __m256i td = _mm256_shuffle_epi8(drops_v, pick);
+    const __m256i tb = _mm256_shuffle_epi8(ups_v, pick);
+    const uint32_t drops = (uint32_t)_mm256_movemask_epi8(_mm256_cmpgt_epi8(td, q));
+    const uint32_t ups = (uint32_t)_mm256_movemask_epi8(_mm256_cmpgt_epi8(q, tb));
+    for (int h = 0; h < (e == d ? 1 : 2); ++h) {
+      const uint32_t drop = (drops >> (16 * h)) & 0xFFFF, up = (ups >> (16 * h)) & 0xFFFF;
+      const uint32_t before = (drop & (0u - drop)) - 1;  // steps before the first drop
+      const bool odd = !_mm_testz_si128(h ? v1 : v0, other) || !drop || (up & before);
+      loud |= (uint32_t)odd << (d + h);
+    }
+    if (loud & ((2u << e) - 1)) break;  // later walks do not count
+  }
+  return __builtin_ctz(loud);
+}
 #endif
 
 }  // namespace
@@ -169,7 +235,7 @@ int greedy_lanes_quiet(const GreedyFan& f) {
   const State& s = state();
   if (!s.on || f.n <= 0) return 0;
 #if defined(__x86_64__) || defined(__i386__)
-  return quiet(f, s.table);
+  return s.narrow ? quiet_narrow(f, s.table) : quiet(f, s.table);
 #else
   return 0;
 #endif
@@ -188,7 +254,7 @@ bool greedy_lanes(const GreedyLanes& w, GreedyLanesEnd* end) {
 #endif
 }
 
-void use_greedy_lanes(bool on) { build(&state(), on); }
+void use_greedy_lanes(bool on, bool narrow) { build(&state(), on, narrow); }
 
 bool greedy_lanes_on() { return state().on; }
 

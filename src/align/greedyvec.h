@@ -51,8 +51,9 @@ int greedy_lanes_quiet(const GreedyFan& f);
 // the matrix scores A, C, G, T alike in both cases, within a byte). The
 // table is made on the first walk, once the scoring of the run is final;
 // for tests, which change the scoring and compare both walks, this remakes
-// it from the current scoring (never while a search runs).
-void use_greedy_lanes(bool on);
+// it from the current scoring (never while a search runs). `narrow` off
+// keeps the fan on 16-bit sums whatever the matrix (for tests).
+void use_greedy_lanes(bool on, bool narrow = true);
 bool greedy_lanes_on();
 // The largest pair score of the matrix, any letters (with the lanes on).
 int32_t greedy_lanes_top();

@@ -154,6 +154,50 @@ TEST(GreedyLanes, GiveTheScalarWalk) {
   use_greedy_lanes(true);
 }
 
+// The fan on byte sums (two diagonals a register) against the fan on 16-bit
+// sums: the same first walk that may matter, for random fans of every size,
+// both directions, entry scores and bests around where the byte bounds clamp.
+TEST(GreedyLanes, FanOnBytesGivesTheWideFan) {
+  const Scoring scorings[] = {{{5, -4, -3, -4}, 6, "default"}, {{7, -7, -7, -7}, 8, "widest"}};
+  set_scoring(scorings[0]);
+  use_greedy_lanes(true);
+  if (!greedy_lanes_on()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(31);
+  int64_t settled = 0, loud = 0;
+  for (const Scoring& sc : scorings) {
+    set_scoring(sc);
+    for (const double subst : {0.02, 0.3, 0.75}) {
+      const Pair p = make_pair(rng, 600, subst, 0.0, subst > 0.5 ? 0.01 : 0.0, 0.0);
+      for (int t = 0; t < 400; ++t) {
+        const bool left = t % 2;
+        const int n = 1 + (int)(rng() % 16);
+        int32_t k[16];
+        int64_t ss[16];
+        const int64_t best = (int64_t)(rng() % 60) - (t % 7 == 0 ? 200 : 0);
+        for (int d = 0; d < n; ++d) {
+          k[d] = (d % 2 ? -1 : 1) * (d / 2 + 1);
+          ss[d] = best - (int64_t)(rng() % 80) + (t % 11 == 0 ? 150 : 0);
+        }
+        // Room for 16 steps on every diagonal, either way.
+        const int64_t at = 40 + (int64_t)(rng() % 500);
+        const GreedyFan f{p.s1.data() + at, p.s2.data(), at, left, k, ss, n, best,
+                          (int32_t)(rng() % 60)};
+        use_greedy_lanes(true, false);
+        const int wide = greedy_lanes_quiet(f);
+        use_greedy_lanes(true, true);
+        const int bytes = greedy_lanes_quiet(f);
+        ASSERT_EQ(wide, bytes) << sc.name << " subst " << subst << " t " << t << " n " << n;
+        settled += wide;
+        loud += wide < n;
+      }
+    }
+  }
+  EXPECT_GT(settled, 1000) << "walks passed over";
+  EXPECT_GT(loud, 500) << "walks that may matter";
+  set_scoring(scorings[0]);
+  use_greedy_lanes(true);
+}
+
 // A matrix that tells lower from upper case keeps the letter loops.
 TEST(GreedyLanes, CaseSensitiveMatrixKeepsTheLetterWalk) {
   set_scoring({{5, -4, -3, -4}, 6, "default"});
