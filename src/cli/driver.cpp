@@ -1,6 +1,7 @@
 #include "cli/driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,7 @@ void InitFeature(Feature** slot) {
   if (!f) fail_allocation("feature", "InitFeature()");
   f->dots_printed = 1;
   initialise_aligment(4194304, f);
-  f->MAcount = static_cast<int32_t*>(xcalloc(32, sizeof(int32_t), "f->MAcount", "CreateCountMA()"));
+  f->MAcount = static_cast<int64_t*>(xcalloc(32, sizeof(int64_t), "f->MAcount", "CreateCountMA()"));
   f->tripairs = int_directtable(64, 64);
   *slot = f;
 }
@@ -144,6 +145,7 @@ struct ChunkCarry {
   int32_t min_score[2] = {0, 0};
   int32_t dots[2] = {0, 0};
   std::vector<HeldWarning> held[2];
+  int64_t bytes = 0;  // what its alignments hold on the heap
 };
 
 // Query chunks run on several context pairs at once: each pair takes the
@@ -172,6 +174,12 @@ struct ChunkPlan {
   int32_t slice_first = 0, slice_end = 0;
   const SubjectIndex* slice_index = nullptr;
   std::vector<ChunkCarry> carry;  // per query chunk
+  // The alignments the chunks carry to the next slice, in bytes, and what
+  // the memory plan left for them. Relaxed: the sum is only compared, and
+  // it only grows, so whether it passes the allowance does not depend on
+  // the order the chunks add to it.
+  std::atomic<int64_t> carried{0};
+  int64_t carry_allowance = INT64_MAX;
 };
 ChunkPlan* plan = nullptr;
 
@@ -245,6 +253,32 @@ void slice_worker(Feature* ctx) {
   if (plan->last_slice) finish_strand(ctx);
 }
 
+// Heap bytes of an alignment list: each record and tuple with the
+// allocator's word, rounded to its 16 bytes.
+int64_t list_bytes(const MA* ma) {
+  constexpr int64_t record = (sizeof(MA) + 8 + 15) / 16 * 16, segment = (sizeof(tuple) + 8 + 15) / 16 * 16;
+  int64_t bytes = 0;
+  for (; ma; ma = ma->next) {
+    bytes += record;
+    for (const tuple* t = ma->tuples; t; t = t->next) bytes += segment;
+  }
+  return bytes;
+}
+
+// The alignments carried past a slice may not outgrow the plan: the run
+// stops with the budget error rather than be killed.
+void count_carry(ChunkCarry* k) {
+  const int64_t bytes = list_bytes(k->head[0]) + list_bytes(k->head[1]);
+  const int64_t total = plan->carried.fetch_add(bytes - k->bytes, std::memory_order_relaxed) + bytes - k->bytes;
+  k->bytes = bytes;
+  if (total <= plan->carry_allowance) return;
+  MemoryPlan need = gv_plan;
+  need.counted = gv_plan.counted - gv_plan.alignments + total;
+  need.alignments = total;
+  need.smallest = std::max(need.counted, gv_plan.smallest);
+  FailBudget(need, gv_budget);
+}
+
 // The worker's state of chunk c between two slices.
 void keep_carry(int32_t c, Feature* const (&ctx)[2]) {
   ChunkCarry& k = plan->carry[c];
@@ -257,6 +291,7 @@ void keep_carry(int32_t c, Feature* const (&ctx)[2]) {
     k.held[s] = std::move(ctx[s]->held_warnings);
     ctx[s]->held_warnings.clear();
   }
+  count_carry(&k);
 }
 
 void take_carry(int32_t c, Feature* const (&ctx)[2]) {
@@ -321,6 +356,16 @@ void ProcessChunks(int pair) {
     fwd->ma_head = fwd->ma_tail = nullptr;
     rev->ma_head = rev->ma_tail = nullptr;
     if (gp_sort_mode >= 5) radix_sort_MA(&chunk_head, &chunk_tail, 1073741824u, 1);
+    // -B query weighs a chunk's alignments among themselves only, in an
+    // order of their own: once the chunk's list is whole it can be reduced
+    // to what the end of the run would keep, so that the run holds no more.
+    if (gp_best == kBestQuery) {
+      uint64_t dropped[2] = {0, 0};
+      keep_best_MA(&chunk_head, &chunk_tail, kBestQuery, s1.nbchunks, s1.chunksize, gv_seq[1].nbchunks,
+                   dropped);
+      fwd->aligns_not_best += dropped[0];
+      rev->aligns_not_best += dropped[1];
+    }
     plan->heads[c] = chunk_head;
     plan->tails[c] = chunk_tail;
     if (gp_quiet) finish_chunk(c, {&fwd->held_warnings, &rev->held_warnings});
@@ -336,7 +381,8 @@ static void fold_counters(Feature* into, Feature* from) {
       &Feature::single_hit_tests, &Feature::single_hit_extensions, &Feature::aligns_tested,
       &Feature::chains_built, &Feature::aligns_detected,  &Feature::grouping_tests,
       &Feature::aligns_postprocessed, &Feature::aligns_linked, &Feature::aligns_contained,
-      &Feature::aligns_low_identity, &Feature::aligns_too_short, &Feature::aligns_rescored};
+      &Feature::aligns_low_identity, &Feature::aligns_too_short, &Feature::aligns_rescored,
+      &Feature::aligns_not_best};
   for (uint64_t Feature::*field : fields) {
     into->*field += from->*field;
     from->*field = 0;
@@ -389,6 +435,8 @@ static void run_chunks() {
   plan->sliced = sliced && index_subject;
   plan->index_subject = index_subject && !plan->sliced;
   if (plan->sliced) plan->carry.resize(gv_seq[0].nbchunks);
+  if (plan->sliced && gv_budget.bytes > 0)
+    plan->carry_allowance = gv_plan.alignments + std::max<int64_t>(0, gv_budget.bytes - gv_plan.counted);
   plan->mirror = gp_mirror_index != 0 && gp_reverse == 2 && all_seeds_palindromes();
   plan->heads.assign(gv_seq[0].nbchunks, nullptr);
   plan->tails.assign(gv_seq[0].nbchunks, nullptr);
@@ -421,7 +469,7 @@ static void run_chunks() {
       // GB for a draft against a mammal genome). Each pair then counts on
       // its own, and the counts are summed at the end.
       if (free_commits && k > 0) {
-        f->MAcount = static_cast<int32_t*>(xcalloc(32, sizeof(int32_t), "f->MAcount", "CreateCountMA()"));
+        f->MAcount = static_cast<int64_t*>(xcalloc(32, sizeof(int64_t), "f->MAcount", "CreateCountMA()"));
         f->turn = nullptr;
       } else {
         f->MAcount = gv_contexts[s]->MAcount;
@@ -819,7 +867,7 @@ int RunDriver() {
       gv_contexts[s]->aligns_trimmed += counts.trimmed[s];
       gv_contexts[s]->pieces_dropped += counts.pieces_dropped[s];
     }
-  } else if (gp_best) {
+  } else if (gp_best == kBestBoth) {
     uint64_t dropped[2] = {0, 0};
     keep_best_MA(&gv_ma_head, &gv_ma_tail, gp_best, gv_seq[0].nbchunks, gv_seq[0].chunksize,
                  gv_seq[1].nbchunks, dropped);

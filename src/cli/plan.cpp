@@ -197,6 +197,21 @@ void first_choices(const PlanInput& in, MemoryPlan* p) {
     p->subject_index = false;
 }
 
+// Alignments held: those kept, a record and its segments, about one per
+// hundred letters of the shorter side at most on the pairs measured. Where
+// -B weighs a chunk's alignments once it has searched every slice of the
+// subject index, they are all held until its last slice, however many the
+// end keeps: an eighth of the budget is set aside for them (a draft against
+// a soft-masked genome meets each repeat copy), and the run stops with the
+// budget error when they pass what the plan left.
+int64_t held_alignments(const PlanInput& in, const MemoryBudget& budget, const MemoryPlan& p) {
+  const int64_t kept = 2 * std::min(in.letters[0], in.letters[1]);
+  const bool sliced = p.subject_index && p.slice_bytes > 0 &&
+                      in.subject_index > std::max(p.slice_bytes, in.subject_slice_floor);
+  if (!sliced || gp_best == 0 || budget.bytes <= 0) return kept;
+  return std::max(kept, budget.bytes / 8);
+}
+
 // The expected peaks of the choices in p.
 void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   const int32_t strands = gp_reverse == 2 ? 2 : 1;
@@ -247,9 +262,7 @@ void estimate(const PlanInput& in, const MemoryBudget& budget, MemoryPlan* p) {
   p->subject_bytes = !p->subject_index ? 0
                      : p->slice_bytes > 0 ? std::min(in.subject_index, std::max(p->slice_bytes, in.subject_slice_floor))
                                           : in.subject_index;
-  // Kept alignments: a record and its segments, about one per hundred
-  // letters of the shorter side at most on the pairs measured.
-  p->alignments = 2 * std::min(N1, N2);
+  p->alignments = held_alignments(in, budget, *p);
   // A thread's buffers grow with the bands it meets: small on small inputs.
   p->per_thread = (int64_t)p->threads * std::min(kPerThread, 8 * (N1 + N2));
   p->peak = kBase + p->sequences + p->key_index + p->diagonals + p->subject_bytes + p->alignments +

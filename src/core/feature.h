@@ -19,7 +19,7 @@ struct Feature {
   int32_t* buffer01 = nullptr;
   int64_t buffer01_ints = 0;  // integers buffer01 holds now: it grows on need
   int32_t dots_printed = 1;
-  int32_t* MAcount = nullptr;
+  int64_t* MAcount = nullptr;  // per score class: can pass 2^31 on a draft against a mammal genome
   // Raised by the commits, on the worker's own thread, which alone reads it
   // while the worker runs (the driver sets it before the thread starts):
   // relaxed loads and stores suffice.

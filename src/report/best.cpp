@@ -59,11 +59,18 @@ std::vector<BestCandidate> best_order(MA* head, const int32_t* query_sizes) {
 void keep_best_MA(MA** head, MA** tail, int32_t mode, int32_t query_chunks,
                   const int32_t* query_sizes, int32_t subject_chunks, uint64_t dropped[2]) {
   const std::vector<BestCandidate> order = best_order(*head, query_sizes);
-  std::vector<Cover> query_cover(query_chunks);
+  // Covers for the query chunks the list holds only: the run reduces each
+  // chunk's list on its own, among thousands of chunks.
+  int32_t low = query_chunks, high = -1;
+  for (const BestCandidate& c : order) {
+    low = std::min(low, c.query_chunk);
+    high = std::max(high, c.query_chunk);
+  }
+  std::vector<Cover> query_cover(high >= low ? (size_t)(high - low + 1) : 0);
   std::vector<Cover> subject_cover(mode == kBestBoth ? subject_chunks : 0);
   std::vector<bool> kept(order.size(), false);
   for (const BestCandidate& c : order) {
-    Cover& q = query_cover[c.query_chunk];
+    Cover& q = query_cover[c.query_chunk - low];
     if (!mostly_free(q, c.q0, c.q1)) continue;
     if (mode == kBestBoth) {
       Cover& s = subject_cover[c.chunk];

@@ -184,6 +184,38 @@ TEST_F(Plan, SubjectIndexInSlicesFirst) {
   EXPECT_FALSE(c.subject_index && c.slice_bytes > 0 && c.subject_bytes < in.subject_index);
 }
 
+// Under -B every alignment of a chunk is held until its last slice: the
+// plan sets an eighth of the budget aside for them, and the slices take
+// less; one whole index holds only the kept ones.
+TEST_F(Plan, SlicesUnderBestHoldAlignments) {
+  Sizes r = reads();
+  r.subject = 1000000000;
+  PlanInput in = input_of(r);
+  in.longest_subject = 2000000;
+  in.subject_index = 6 * r.subject;
+  in.subject_slice_floor = 6 * in.longest_subject;
+  gp_threads = 8;
+  const int64_t kept = 2 * in.letters[0];
+  const MemoryPlan whole = PlanMemory(in, budget_of(64 * 1024 * kMiB));
+  const int64_t budget = whole.counted - whole.subject_bytes + 2048 * kMiB;
+  struct {
+    int32_t best;
+    int64_t ample, sliced;  // alignments held with each budget
+  } cases[] = {{0, kept, kept}, {1, kept, budget / 8}};
+  int64_t slice[2] = {0, 0};
+  for (const auto& c : cases) {
+    gp_best = c.best;
+    EXPECT_EQ(PlanMemory(in, budget_of(64 * 1024 * kMiB)).alignments, c.ample) << c.best;
+    const MemoryPlan q = PlanMemory(in, budget_of(budget));
+    ASSERT_TRUE(q.fits && q.slice_bytes > 0) << c.best;
+    EXPECT_EQ(q.alignments, c.sliced) << c.best;
+    EXPECT_LE(q.counted, budget) << c.best;
+    slice[c.best] = q.subject_bytes;
+  }
+  gp_best = 0;
+  EXPECT_EQ(slice[0] - slice[1], budget / 8 - kept);
+}
+
 TEST_F(Plan, AddressSpaceCountsStacksAndArenas) {
   MemoryBudget b = budget_of(64 * 1024 * kMiB);
   gp_threads = 15;

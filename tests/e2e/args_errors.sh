@@ -22,8 +22,8 @@ No file found ... give at least one file ...|
 No file found ... give at least one file ...|-d 2 -l
 "-y" is not a valid argument|a.fa -y
 "-x" found without argument|a.fa -x
-"-x" is followed by an unknown preset "fast" (presets: genome, near, distant)|a.fa -x fast
-"--preset" is followed by an unknown preset "Genome" (presets: genome, near, distant)|a.fa --preset Genome
+"-x" is followed by an unknown preset "fast" (presets: genome, near, distant, draft)|a.fa -x fast
+"--preset" is followed by an unknown preset "Genome" (presets: genome, near, distant, draft)|a.fa --preset Genome
 Standard input "-" is given twice ...|- -
 Standard input "-" is given twice ...|-d 2 - -o x.txt -
 Too many files : "-" is the third one ...|a.fa b.fa -

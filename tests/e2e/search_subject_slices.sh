@@ -60,7 +60,10 @@ same "both strands, eight threads, soft-masked regions left out" -P 8 -l -d 2 qu
 same "-O reached across chunks" -d 2 -O 2 query.fa subject.fa
 same "every alignment kept: no chunk waits for another, eight threads" -P 8 -O 2147483647 -S 1-32 \
   -d 2 query.fa subject.fa
+# -B query reduces each chunk's alignments once its last slice is searched.
+same "-B query, every alignment kept, eight threads" -P 8 -O 2147483647 -B query -d 2 query.fa subject.fa
 if [ $sanitized -eq 0 ]; then
+  same "-B query with -O reached across chunks, one thread" -P 1 -O 2 -B query -d 2 query.fa subject.fa
   same "-O reached across chunks, one thread" -P 1 -d 1 -O 2 query.fa subject.fa
   same "self comparison of a many-chunk file" -d 2 both.fa
 fi

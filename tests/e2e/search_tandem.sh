@@ -75,13 +75,14 @@ done <<'EOT'
 genome|-g -R -l -p auto -O 2147483647
 near|-g -R -l -p auto -O 2147483647 -m 20 -i 4
 distant|-g -R -M 5 -X 50 -m 36 -i 8 -p ##@#@#@@#@--###,#@@#@@#@##--##-#,###@####-##-#,#@-##-##--###-##
+draft|-g -R -p auto -O 2147483647 -m 20 -i 4 -B query
 EOT
 
 # A preset that holds every alignment keeps those -O 3 would cut.
-begin_case "-x genome and -x near raise -O to its largest; a later -O overrides"
+begin_case "-x genome, near and draft raise -O to its largest; a later -O overrides"
 kelp_run -d 3 -O 3 query.fa subject.fa
 expect_stderr_has "  -O limit reached = yes"
-for name in genome near; do
+for name in genome near draft; do
   kelp_run -d 3 -O 3 -x $name query.fa subject.fa
   expect_stderr_has "  -O limit reached = no"
   kelp_run -d 3 -x $name -O 3 query.fa subject.fa

@@ -48,7 +48,7 @@ inline void default_search_parameters() {
 struct Worker {
   Feature f;
   std::vector<int32_t> buffer = std::vector<int32_t>(4194305);
-  int32_t macount[32] = {};
+  int64_t macount[32] = {};
   explicit Worker(int32_t min_score = 0, int32_t offset = 0) {
     f.buffer01 = buffer.data();
     f.buffer01_ints = (int64_t)buffer.size();

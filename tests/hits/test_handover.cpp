@@ -61,14 +61,14 @@ std::vector<tuplelist*> make_chains(Worker& w, uint32_t seed) {
 
 struct Outcome {
   std::vector<std::array<int32_t, 5>> alignments;
-  std::vector<int32_t> counts;
+  std::vector<int64_t> counts;
   int32_t threshold;
   std::string err;
   bool operator==(const Outcome&) const = default;
 };
 
 Outcome outcome(const Worker& w, std::string err) {
-  Outcome o{{}, std::vector<int32_t>(w.macount, w.macount + 32),
+  Outcome o{{}, std::vector<int64_t>(w.macount, w.macount + 32),
             w.f.min_score.load(), std::move(err)};
   for (const MA* m = w.f.ma_head; m; m = m->next)
     o.alignments.push_back({m->start1, m->start2, m->end1, m->end2, m->score});
