@@ -8,9 +8,10 @@ bench/work/big), and cuts from a relative of it a draft of 10,000 contigs of
 1-5 kb at 10 % substitutions and 1 % indels, shuffled, half of them
 reverse-complemented (bench/draft_sim.cpp, seed 2026, into
 $KELP_DRAFTS_BIG, default bench/work/drafts_big). The draft is placed on
-the genome with `kelp -x genome -B query` and `kelp -x near -B query` at
-kelp's default -P with `--memory 12G` (and -x near spelt out without its
--l, which keeps seeds out of the soft-masked letters), and with `minimap2 -x asm20` on as many threads, each run
+the genome with `kelp -x genome -B query`, `kelp -x near -B query` and
+`kelp -x draft` at kelp's default -P with `--memory 12G` (and -x near spelt
+out without its -l, which keeps seeds out of the soft-masked letters, as
+-x draft does), and with `minimap2 -x asm20` on as many threads, each run
 under `flock /work/bigmem.lock` when that lock file exists. Measured with
 wait4: wall, processor time (user + sys), peak resident memory; and the
 contigs placed: those whose best alignment (highest bit score for kelp;
@@ -41,11 +42,14 @@ TOOLS = {
     # -x near without its -l: minimap2 seeds in soft-masked letters too
     "kelp_near_unmasked": ["-g", "-R", "-p", "auto", "-O", "2147483647", "-m", "20", "-i", "4",
                            "-B", "query"],
+    # the same spelt as its preset
+    "kelp_draft": ["-x", "draft"],
     "minimap2": [],
 }
 TITLES = {"kelp_genome": "kelp -x genome -B query",
           "kelp_near": "kelp -x near -B query",
           "kelp_near_unmasked": "kelp -x near without -l, -B query",
+          "kelp_draft": "kelp -x draft",
           "minimap2": "minimap2 -x asm20"}
 BIGMEM = "/work/bigmem.lock"
 BEGIN = "<!-- drafts-big:begin (written by bench.py drafts-big) -->"
