@@ -6,7 +6,8 @@
 
 Every candidate (an option list, CANDIDATES below) runs on the distant pairs
 (human against mouse mitochondrion; the planted pair of `bench/run.sh
-trust`; pairs simulated at 35 and 40 % substitutions), on the controls
+trust`; pairs simulated at 35 and 40 % substitutions, and one at 40 % where
+the three changes of a letter are alike), on the controls
 without homology (the mitochondrion and Klebs_Kp1084 written backwards and
 dinucleotide-shuffled) and on the Klebsiella pair HS11286 x Kp1084 for its
 processor time. LAST with last-train's scoring runs on the distant pairs;
@@ -101,8 +102,27 @@ CANDIDATES = {
     "M5_X50_m35_i4_s6x22": ["-g", "-R", "-M", "5", "-m", "35", "-i", "4", "-X", "50", "-p", "#@##-@#-##@@###,##@##-#-@#@-@###,##-#@#@###@#@-#,#--##-@@@#@-##-###,#@##-###@-####,#@@#-#@#@-#####"],
     "M5_X50_m35_i5_s5x22": ["-g", "-R", "-M", "5", "-m", "35", "-i", "5", "-X", "50", "-p", "#@##-@#-##@@###,##@##-#-@#@-@###,##-#@#@###@#@-#,#--##-@@@#@-##-###,#@##-###@-####"],
 }
+# short names of the seed sets in the table
+SEED_NAMES = {
+    "###-#@-##@##,###--#-#--#-###,##@-#-##--#@-##": "(default pair + ##@-#-##--#@-##)",
+    "#@#-@#-#@-@#@##,##@--#-#--@-#@##": "ts2",
+    "#@#-@@-#@#@-@##,##@-@@#--@-#@-@##": "pA",
+    "#@@-@#@-@@#@@-#@#,@#@--@@-#@-@#@--@@#": "pB",
+    "#-@@@#@@-@#@@@@#,#@@@@@@-@-@@@-@@##": "pC",
+    "#@@##@#--@###,###@-#@##-##": "pD",
+    "###-#@-##@##,###--#-#--#-###,####@-@--@@@#--##": "pE",
+    "###-#@-##@##,###--#-#--#-###,#-#@-@###@-@###": "pG",
+    "###-#@-##@##,###--#-#--#-###,#@-@@#-##--@-####": "pH",
+    "###-#@-##@##,###--#-#--#-###,#-#@-@###@-@###,#@-@@#-##--@-####": "pF",
+    "#--#@#@@###@##,####-@-#@#-@@##,##@##-##@#-##,##@##--#-##@##": "s4x20",
+    "##@#@#@@#@--###,#@@#@@#@##--##-#,###@####-##-#,#@-##-##--###-##": "s4x21",
+    "#@##-@#-##@@###,##@##-#-@#@-@###,##-#@#@###@#@-#,#--##-@@@#@-##-###,"
+    "#@##-###@-####,#@@#-#@#@-#####": "s6x22",
+    "#@##-@#-##@@###,##@##-#-@#@-@###,##-#@#@###@#@-#,#--##-@@@#@-##-###,"
+    "#@##-###@-####": "s5x22",
+}
 # the options of -x distant
-CHOSEN = "M5_X50_m35_i5"
+CHOSEN = "M5_X50_m36_i8_s4x21"
 # simulated distant pairs: name -> (seed, substitutions, indel events,
 # share of transitions among the substitutions)
 SIMULATED = {"p_s35_i5": (2135, "0.35", "0.05", None), "p_s40_i5": (2140, "0.40", "0.05", None),
@@ -251,8 +271,8 @@ def cmd_table(a):
     for lab in labels:
         if not any(k[1] == lab for k in res):
             continue
-        opts = " ".join(CANDIDATES.get(lab, [])) or ("(defaults)" if lab in CANDIDATES
-                                                      else "")
+        opts = " ".join(SEED_NAMES.get(o, o) for o in CANDIDATES.get(lab, [])) or (
+            "(defaults)" if lab in CANDIDATES else "")
         if lab == "last_trained":
             opts = "lastal -p (last-train)"
         elif lab == "base_default":
