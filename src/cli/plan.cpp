@@ -33,8 +33,9 @@ constexpr int64_t kMiB = int64_t(1) << 20;
 constexpr int64_t kBase = 16 * kMiB;          // program, libraries, tables, four contexts
 constexpr int64_t kPerThread = 6 * kMiB;      // a working thread: alignment buffer, arena pages
 // A range's tuple pool and the chains waiting for a chaining thread (the
-// scanner bounds them), about in proportion to the query chunk's hits.
-constexpr int64_t kPerRange = 40 * kMiB, kPerRangeLetter = 64;
+// scanner bounds them at 2^16), about in proportion to the query chunk's
+// hits: ~20 MiB a range measured on the Klebsiella pair.
+constexpr int64_t kPerRange = 28 * kMiB, kPerRangeLetter = 64;
 // Chained on the scanner's own thread, the chains wait less.
 constexpr int64_t kPerRangeInline = 8 * kMiB, kPerRangeInlineLetter = 16;
 // A chunk searched by its hits: its keys and occurrences, and two buffers
@@ -108,11 +109,11 @@ int64_t slots_of(int64_t L) {
   return (int64_t)slots;
 }
 
-// A range's compact diagonal store: 16 bytes an entry, its entries grown
+// A range's compact diagonal store: 12 bytes an entry, its entries grown
 // to the hits in flight over the last rho + two spans positions (about
 // twice the chance hits on related genomes; twice that again measured on
-// the Klebsiella pair), at most half the direct table's slots; an eighth
-// more for spilled slots.
+// the Klebsiella pair), at most half the direct table's slots; half as
+// much again while it grows (both tables held), and its spill records.
 int64_t compact_bytes(int64_t L) {
   int32_t longest = 0;
   double hits = 0;
@@ -124,7 +125,7 @@ int64_t compact_bytes(int64_t L) {
   const int64_t want = (int64_t)std::min(std::ceil(32.0 * std::max(1.0, hits) * window), 4.0e18);
   int64_t entries = 4096;
   while (entries < want && entries < slots_of(L) / 2) entries <<= 1;
-  return 16 * entries + 2 * entries;
+  return 12 * entries + 6 * entries;
 }
 
 // Bytes of a query chunk's key index, and of the build's own peak beside
@@ -187,7 +188,11 @@ void first_choices(const PlanInput& in, MemoryPlan* p) {
   if (gp_scan_range == 0)
     p->ranges = (int32_t)std::clamp<int64_t>(std::min<int64_t>({p->ranges, kMaxRanges, in.longest_subject / kRangeMin}), 1, p->ranges);
   p->inline_strands = gp_threads == 1;
-  p->compact_store = gp_diag_store == 2;
+  // The compact store wherever scans can run at once (several threads):
+  // each holds its own diagonal state, a few MiB in the compact store
+  // against 8 bytes a query letter in the direct one, for a few per cent
+  // more processor time.  One thread keeps the faster direct table.
+  p->compact_store = gp_diag_store == 2 || (gp_diag_store == 0 && gp_threads > 1);
   // Slices past 32-bit positions, or as the test switch sets them; -c 1
   // reads every earlier chunk's commits at each hand-over, which slices
   // give only after their last: such runs scan.

@@ -550,8 +550,10 @@ inline void process_hit(ScanState* st, Feature* f, int32_t p, int32_t e, int32_t
 constexpr int32_t kBatchChains = 1024;
 constexpr int32_t kInlineBatch = 32;
 // Past this many chains not yet walked, the scanner walks batches itself:
-// the chaining threads cannot keep up, and memory stays bounded.
-constexpr int64_t kMaxUnfinishedChains = 1 << 18;
+// the chaining threads cannot keep up, and memory stays bounded.  Each
+// range's tuple pool grows to its chains in flight: 2^16 holds a pool to a
+// few MiB where 2^18 let it reach ~25, for about 1 % more processor time.
+constexpr int64_t kMaxUnfinishedChains = 1 << 16;
 // Past this many events awaiting an earlier query chunk, the scanner waits
 // for it: the logs of a chunk that cannot commit yet stay bounded.
 constexpr int64_t kMaxUncommittedEvents = 1 << 20;
@@ -933,11 +935,12 @@ constexpr int32_t kWindowCheckpoints = 32;   // recorded states per range
 constexpr int32_t kMaxRanges = 4;
 
 // The compact store costs more processor time than the direct table (on
-// the Klebsiella pair 25 to 30 % more for the scan on one thread, 12 % more
+// the Klebsiella pair about 10 % more for the scan on one thread, 6 % more
 // for the whole run at 15 threads), for a few MiB a range instead of 8
-// bytes a query letter: it is taken only where the direct tables of a
-// query chunk's scans, every strand and range, would hold more than an
-// eighth of the machine's memory.
+// bytes a query letter.  The memory plan takes it wherever several threads
+// run (gp_diag_compact); otherwise it is taken only where the direct
+// tables of a query chunk's scans, every strand and range, would hold more
+// than an eighth of the machine's memory.
 bool compact_wanted(uint64_t slots) {
   if (gp_diag_compact) return true;
   const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);

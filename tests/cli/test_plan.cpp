@@ -84,17 +84,31 @@ TEST_F(Plan, AmpleBudgetGivesUpNothing) {
   EXPECT_EQ(p.pairs, 3);  // a pair per four threads
   EXPECT_GT(p.ranges, 1);
   EXPECT_FALSE(p.inline_strands);
-  EXPECT_FALSE(p.compact_store);
+  EXPECT_TRUE(p.compact_store);  // several threads: scans at once
   EXPECT_LE(p.smallest, p.peak);
+}
+
+// One thread keeps the direct tables while they fit, and gives them up
+// first, before anything else, when they do not.
+TEST_F(Plan, OneThreadGivesUpTheDirectTablesFirst) {
+  Sizes one = kBacteria;
+  one.threads = 1;
+  const MemoryPlan p = plan(one, 64 * 1024 * kMiB);
+  EXPECT_TRUE(p.fits);
+  EXPECT_FALSE(p.compact_store);
+  const MemoryPlan q = plan(one, p.counted - 1);
+  EXPECT_TRUE(q.fits);
+  EXPECT_TRUE(q.compact_store);
+  expect_given_up(q, {"compact diagonal store"});
 }
 
 // Each budget a little below what the previous plan needs gives up more,
 // always named in the same order; every kind of step is met on the way
 // down, and what is kept fits.
 TEST_F(Plan, StepsAreGivenUpInOrder) {
+  // (The compact store is taken from the start at 15 threads.)
   const std::vector<std::string> order = {"per scan instead of", "at once instead of",
-                                          "strands one after the other", "compact diagonal store",
-                                          "instead of 15"};
+                                          "strands one after the other", "instead of 15"};
   auto kind = [&](const std::string& step) {
     size_t k = 0;
     while (k < order.size() && step.find(order[k]) == std::string::npos) ++k;

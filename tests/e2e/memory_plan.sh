@@ -40,7 +40,7 @@ expect_json 'p["fits"] is True and p["given_up"] == [] and p["address_space_coun
 expect_json '0 < p["smallest_mib"] <= p["peak_mib"] <= p["address_space_mib"] <= 1536'
 expect_json 'p["letters"] == [14004, 20000] and p["strands_at_once"] == 2'
 expect_json '[(c["letters"], c["path"]) for c in p["chunks"]] == [(8000, "scan"), (6000, "scan"), (4, "skipped")]'
-expect_json 'sum(p["parts_mib"].values()) <= p["peak_mib"] and p["diagonal_store"] == "direct"'
+expect_json 'sum(p["parts_mib"].values()) <= p["peak_mib"] and p["diagonal_store"] == "compact"'
 cmp -s out.txt keep.txt || _lib_problems+=("--plan changed the -o file")
 end_case
 
