@@ -83,9 +83,16 @@ bool select_gap_kernel(GapKernel k) {
   return true;
 }
 
-bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8_t* seq2,
-                      int32_t p2, int32_t len2, int32_t bound, int32_t* score) {
-  const State& s = state();
+namespace {
+
+// The letters of one call, copied with their padding.
+struct Letters {
+  alignas(16) uint8_t L[kMaxLetters + kPad], S[kMaxLetters + kPad];
+};
+
+// Prepares c for the lanes, or false when the call does not fit them.
+bool prepare(const State& s, const uint8_t* seq1, int32_t p1, int32_t len1, const uint8_t* seq2,
+             int32_t p2, int32_t len2, int32_t bound, Letters* buf, GapCall* c) {
   if (!s.lanes || !s.tables.usable || len1 <= 0 || len2 <= 0) return false;
   const int32_t delta = gp_delta, go = gp_gap_open, ge = gp_gap_extend;
   const bool longer1 = len1 >= len2;
@@ -99,11 +106,10 @@ bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8
   if (m * ((int64_t)len1 + len2 + width + 2) >= kScoreRange) return false;
   if (bound >= kScoreRange || bound <= -kScoreRange) return false;
 
-  alignas(16) uint8_t L[kMaxLetters + kPad], S[kMaxLetters + kPad];
-  std::memcpy(L, longer1 ? seq1 + p1 : seq2 + p2, (size_t)lenL);
-  std::memset(L + lenL, 0, kPad);
-  std::memcpy(S, longer1 ? seq2 + p2 : seq1 + p1, (size_t)lenS);
-  std::memset(S + lenS, 0, kPad);
+  std::memcpy(buf->L, longer1 ? seq1 + p1 : seq2 + p2, (size_t)lenL);
+  std::memset(buf->L + lenL, 0, kPad);
+  std::memcpy(buf->S, longer1 ? seq2 + p2 : seq1 + p1, (size_t)lenS);
+  std::memset(buf->S + lenS, 0, kPad);
   int32_t forbidden = -1;
   if (same_positions(seq1, seq2)) {
     // Cells with i1 - i2 = p2 - p1 pair a letter with itself: one column.
@@ -111,8 +117,41 @@ bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8
     const int64_t col = delta + 1 + (longer1 ? d : -d);
     if (col >= 0 && col < width) forbidden = (int32_t)col;
   }
-  const GapCall c{L, S, lenL, lenS, longer1, (int32_t)extra, delta, -bound, forbidden, go, ge,
-                  &s.tables};
+  *c = GapCall{buf->L, buf->S, lenL, lenS, longer1, (int32_t)extra, delta, -bound, forbidden,
+               go, ge, &s.tables};
+  return true;
+}
+
+}  // namespace
+
+bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8_t* seq2,
+                      int32_t p2, int32_t len2, int32_t bound, int32_t* score) {
+  const State& s = state();
+  Letters buf;
+  GapCall c;
+  if (!prepare(s, seq1, p1, len1, seq2, p2, len2, bound, &buf, &c)) return false;
   *score = s.lanes(c);
   return true;
+}
+
+bool vector_gap_score_pair(const uint8_t* seq1, const uint8_t* seq2, const GapQuery* q,
+                           int32_t* score) {
+  const State& s = state();
+#if defined(__x86_64__) || defined(__i386__)
+  if (s.kernel != GapKernel::avx2) return false;
+  Letters buf[2];
+  GapCall c[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!prepare(s, seq1, q[i].p1, q[i].len1, seq2, q[i].p2, q[i].len2, q[i].bound, &buf[i],
+                 &c[i]))
+      return false;
+    if (c[i].forbidden >= 0 || c[i].delta + 1 > 8 || c[i].extra + c[i].delta + 2 > 16)
+      return false;
+  }
+  gapvec_avx2::gap_lanes_pair(c, score);
+  return true;
+#else
+  (void)s, (void)seq1, (void)seq2, (void)q, (void)score;
+  return false;
+#endif
 }

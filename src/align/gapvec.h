@@ -14,6 +14,16 @@ enum class GapKernel { scalar, sse41, avx2 };
 bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8_t* seq2,
                       int32_t p2, int32_t len2, int32_t bound, int32_t* score);
 
+// Two calls on the same sequences, scored at once on the AVX2 kernel when
+// both fit its paired lanes (at most 16 lanes above the anchor and 8 below
+// it, no letter paired with itself): score[i] is what vector_gap_score
+// gives for q[i]. False, with nothing scored, otherwise.
+struct GapQuery {
+  int32_t p1, len1, p2, len2, bound;
+};
+bool vector_gap_score_pair(const uint8_t* seq1, const uint8_t* seq2, const GapQuery* q,
+                           int32_t* score);
+
 // The kernel in use: the widest one this processor runs, chosen with its
 // tables on the first call, once the scoring of the run is final.
 GapKernel gap_kernel();

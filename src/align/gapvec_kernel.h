@@ -258,6 +258,237 @@ __attribute__((target(GAPVEC_TARGET))) int32_t lanes(const GapCall& c) {
   return v > -16384 ? v : NEG_SCORE + (v + 32768);  // back to NEG_SCORE + d
 }
 
+#ifdef GAPVEC_WIDE
+// Two calls at once, one in each 128-bit half of 256-bit registers: every
+// operation of the programme above stays inside its half, so each half runs
+// exactly the steps of its call (side A in two registers, side B in one;
+// a call of one register above the anchor keeps the second one dead). A
+// row is bound by the path from the row before, not by the operations, so
+// the second call comes nearly for free. A call whose rows are over, or
+// whose band died, keeps its result; its half runs on over its last letters
+// until the other one ends.
+struct Half {
+  int32_t kA, kB;
+  bool done;
+  int32_t result;
+};
+
+// The outermost live lanes of both calls, in the pair's bit layout; none
+// for a call that is over.
+GAPVEC_FN uint64_t pair_edge(const Half* hs) {
+  uint64_t e = 0;
+  for (int h = 0; h < 2; ++h) {
+    if (hs[h].done) continue;
+    const uint64_t b = edge_bits(hs[h].kA, hs[h].kB);
+    e |= ((b & 0xFFFF) | (b >> kSideB & 0xFF) << 32) << (16 * h);
+  }
+  return e;
+}
+
+GAPVEC_FN __m256i halves(__m128i hi, __m128i lo) { return _mm256_set_m128i(hi, lo); }
+
+GAPVEC_FN __m256i alive2(int k0, int k1, int p) { return halves(alive(k1, p), alive(k0, p)); }
+
+// Side A's and side B's bits of one call from the comparison masks of both.
+GAPVEC_FN uint64_t half_bits(uint32_t a, uint32_t b, int h) {
+  return (uint64_t)((a >> (16 * h)) & 0xFFFF) | (uint64_t)((b >> (16 * h)) & 0xFF) << kSideB;
+}
+
+GAPVEC_FN void masks(const __m256i* A, __m256i B, __m256i floor, uint32_t* a, uint32_t* b) {
+  *a = (uint32_t)_mm256_movemask_epi8(
+      _mm256_packs_epi16(_mm256_cmpgt_epi16(floor, A[0]), _mm256_cmpgt_epi16(floor, A[1])));
+  *b = (uint32_t)_mm256_movemask_epi8(
+      _mm256_packs_epi16(_mm256_cmpgt_epi16(floor, B), _mm256_setzero_si256()));
+}
+
+// Lane `extra` of half h's side A, its score at the end of its rows.
+GAPVEC_FN int32_t corner(const __m256i* mt, const __m256i* in, int h, int32_t extra) {
+  alignas(32) int16_t m[32], g[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(m), mt[0]);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(m + 16), mt[1]);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(g), in[0]);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(g + 16), in[1]);
+  const int at = 16 * (extra / 8) + 8 * h + extra % 8;
+  const int32_t v = m[at] > g[at] ? m[at] : g[at];
+  return v > -16384 ? v : NEG_SCORE + (v + 32768);
+}
+
+__attribute__((target(GAPVEC_TARGET))) void pair_lanes(const GapCall* const cs, int32_t* out) {
+  const GapCall& c0 = cs[0];
+  const __m256i NEG = _mm256_set1_epi16(-32768);
+  const __m256i GO = _mm256_set1_epi16((int16_t)c0.go), GE = _mm256_set1_epi16((int16_t)c0.ge);
+  const __m256i FLOOR = halves(_mm_set1_epi16((int16_t)cs[1].floor), _mm_set1_epi16((int16_t)c0.floor));
+  __m256i first[3], step[4];
+  for (int s = 0; s < 4; ++s) {
+    const __m128i st = _mm_set1_epi16((int16_t)std::max(-32768, (1 << s) * c0.ge));
+    step[s] = halves(st, st);
+    if (s < 3) {
+      const __m128i f = _mm_min_epi16(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBelow + 16 - (1 << s))), st);
+      first[s] = halves(f, f);
+    }
+  }
+  Half hs[2];
+  __m256i mtA[2], inA[2], mtB, inB, capA[2], capB;
+  {
+    __m128i m[2][3], g[2][3];
+    for (int h = 0; h < 2; ++h) {
+      const GapCall& c = cs[h];
+      const int nA = c.extra + c.delta + 2, nB = c.delta + 1;
+      const int eA = nA < c.lenL + 1 ? nA : c.lenL + 1, eB = nB < c.lenS ? nB : c.lenS;
+      const __m128i iota = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+      const __m128i ge = _mm_set1_epi16((int16_t)c.ge);
+      for (int p = 0; p < 2; ++p) {
+        const __m128i j = _mm_add_epi16(iota, _mm_set1_epi16((int16_t)(8 * p)));
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(j, ge), _mm_set1_epi16((int16_t)(c.go - c.ge)));
+        if (p == 0) v = _mm_blend_epi16(v, _mm_set1_epi16(-32768), 1);
+        g[h][p] = _mm_min_epi16(v, alive(eA, p));
+        m[h][p] = p == 0 ? _mm_blend_epi16(_mm_set1_epi16(-32768), _mm_setzero_si128(), 1)
+                         : _mm_set1_epi16(-32768);
+      }
+      g[h][2] = _mm_min_epi16(_mm_add_epi16(_mm_mullo_epi16(iota, ge), _mm_set1_epi16((int16_t)c.go)),
+                              alive(eB, 0));
+      m[h][2] = _mm_set1_epi16(-32768);
+      hs[h] = Half{nA, nB, false, 0};
+    }
+    for (int p = 0; p < 2; ++p) {
+      mtA[p] = halves(m[1][p], m[0][p]);
+      inA[p] = halves(g[1][p], g[0][p]);
+      capA[p] = alive2(hs[0].kA, hs[1].kA, p);
+    }
+    mtB = halves(m[1][2], m[0][2]);
+    inB = halves(g[1][2], g[0][2]);
+    capB = alive2(hs[0].kB, hs[1].kB, 0);
+  }
+  uint64_t prev, edge = pair_edge(hs);
+  {
+    uint32_t a, b;
+    masks(mtA, mtB, FLOOR, &a, &b);
+    prev = (uint64_t)a | (uint64_t)b << 32;
+  }
+  // Rows past this one have cells beyond the end of a region in some lane.
+  const int32_t near_end = std::min(std::min(c0.lenL - 16, c0.lenS - 16),
+                                    std::min(cs[1].lenL - 16, cs[1].lenS - 16)) + 1;
+  const int32_t rows = std::max(c0.lenS, cs[1].lenS);
+  for (int32_t r = 1; r <= rows; ++r) {
+    // Letters: a call past its rows reads its last row's again.
+    __m128i la[2], lb[2], ra[2], rb[2];
+    for (int h = 0; h < 2; ++h) {
+      const GapCall& c = cs[h];
+      const int32_t q = r <= c.lenS ? r : c.lenS;
+      const int8_t(*const tA)[16] = c.longer1 ? c.tables->col : c.tables->row;
+      const int8_t(*const tB)[16] = c.longer1 ? c.tables->row : c.tables->col;
+      la[h] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.L + q - 1));
+      lb[h] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.S + q));
+      ra[h] = _mm_load_si128(reinterpret_cast<const __m128i*>(tA[c.S[q - 1]]));
+      rb[h] = _mm_load_si128(reinterpret_cast<const __m128i*>(tB[c.L[q - 1]]));
+    }
+    const __m256i sa = _mm256_shuffle_epi8(halves(ra[1], ra[0]), halves(la[1], la[0]));
+    const __m256i sb = _mm256_shuffle_epi8(halves(rb[1], rb[0]), halves(lb[1], lb[0]));
+    const __m256i sgnA = _mm256_cmpgt_epi8(_mm256_setzero_si256(), sa);
+    const __m256i sgnB = _mm256_cmpgt_epi8(_mm256_setzero_si256(), sb);
+    const __m256i sigA[2] = {_mm256_unpacklo_epi8(sa, sgnA), _mm256_unpackhi_epi8(sa, sgnA)};
+    const __m256i sigB = _mm256_unpacklo_epi8(sb, sgnB);
+    __m256i mcA[2], mcB;
+    for (int p = 0; p < 2; ++p)
+      mcA[p] = _mm256_min_epi16(_mm256_adds_epi16(_mm256_max_epi16(mtA[p], inA[p]), sigA[p]), capA[p]);
+    mcB = _mm256_min_epi16(_mm256_adds_epi16(_mm256_max_epi16(mtB, inB), sigB), capB);
+
+    // Both calls' bits in one word (call h's side A in bits 16h.., side B
+    // in 32 + 16h..), so that the rows that trim nothing (most) take one
+    // test for both.
+    uint32_t ma, mb;
+    masks(mcA, mcB, FLOOR, &ma, &mb);
+    const uint64_t now = (uint64_t)ma | (uint64_t)mb << 32;
+    uint64_t exist = ~0ull;
+    if (r > near_end) {
+      exist = 0;
+      for (int h = 0; h < 2; ++h) {
+        const int32_t cntA = cs[h].lenL - r + 1, cntB = cs[h].lenS - r;
+        const uint64_t a = cntA >= 16 ? 0xFFFFull : cntA <= 0 ? 0 : (1ull << cntA) - 1;
+        const uint64_t b = cntB >= 16 ? 0xFFFFull : cntB <= 0 ? 0 : (1ull << cntB) - 1;
+        exist |= (a | b << 32) << (16 * h);
+      }
+    }
+    const uint64_t below = now & prev & exist;
+    prev = now;
+    if (below & edge) {
+      for (int h = 0; h < 2; ++h) {
+        Half& s = hs[h];
+        if (s.done) continue;
+        const uint64_t bits = half_bits((uint32_t)below, (uint32_t)(below >> 32), h);
+        if (!(bits & edge_bits(s.kA, s.kB))) continue;
+        const uint64_t lowB = ~(bits >> kSideB) & ((1ull << s.kB) - 1);
+        s.kB = lowB ? 64 - __builtin_clzll(lowB) : 0;
+        s.kA = 64 - __builtin_clzll((~bits & ((1ull << s.kA) - 1)) | 1ull);
+        if (s.kB == 0 && s.kA == 1) s.done = true, s.result = cs[h].floor;
+      }
+      edge = pair_edge(hs);
+      for (int p = 0; p < 2; ++p) {
+        capA[p] = alive2(hs[0].kA, hs[1].kA, p);
+        mcA[p] = _mm256_min_epi16(mcA[p], capA[p]);
+        mtA[p] = _mm256_min_epi16(mtA[p], capA[p]);
+        inA[p] = _mm256_min_epi16(inA[p], capA[p]);
+      }
+      capB = alive2(hs[0].kB, hs[1].kB, 0);
+      mcB = _mm256_min_epi16(mcB, capB);
+      mtB = _mm256_min_epi16(mtB, capB);
+      inB = _mm256_min_epi16(inB, capB);
+      if (hs[0].done && hs[1].done) break;
+    }
+
+    // Gap state, as gap_entry and gap_run do within each half.
+    __m256i TA[2], TB;
+    {
+      const __m256i inside0 = _mm256_slli_si256(mtB, 14);
+      for (int p = 0; p < 2; ++p) {
+        const __m256i inside = p == 0 ? inside0 : mcA[0];
+        const __m256i up = _mm256_alignr_epi8(mcA[p], inside, 14);
+        const __m256i om = _mm256_alignr_epi8(p == 0 ? mtA[1] : NEG, mtA[p], 2);
+        __m256i oi = _mm256_alignr_epi8(p == 0 ? inA[1] : NEG, inA[p], 2);
+        if (p == 0) oi = _mm256_max_epi16(oi, _mm256_blend_epi16(NEG, inB, 1));
+        TA[p] = _mm256_max_epi16(_mm256_adds_epi16(oi, GE), _mm256_adds_epi16(_mm256_max_epi16(up, om), GO));
+      }
+      const __m256i up = _mm256_alignr_epi8(mcB, _mm256_slli_si256(mcA[0], 14), 14);
+      const __m256i om = _mm256_alignr_epi8(NEG, mtB, 2);
+      __m256i oi = _mm256_alignr_epi8(NEG, inB, 2);
+      oi = _mm256_max_epi16(oi, _mm256_blend_epi16(NEG, TA[0], 1));
+      TB = _mm256_max_epi16(_mm256_adds_epi16(oi, GE), _mm256_adds_epi16(_mm256_max_epi16(up, om), GO));
+    }
+    {
+      __m256i s1 = _mm256_alignr_epi8(TA[1], TA[0], 14), s0 = _mm256_slli_si256(TA[0], 2);
+      TA[0] = _mm256_max_epi16(TA[0], _mm256_adds_epi16(s0, first[0]));
+      TA[1] = _mm256_max_epi16(TA[1], _mm256_adds_epi16(s1, step[0]));
+      s1 = _mm256_alignr_epi8(TA[1], TA[0], 12), s0 = _mm256_slli_si256(TA[0], 4);
+      TA[0] = _mm256_max_epi16(TA[0], _mm256_adds_epi16(s0, first[1]));
+      TA[1] = _mm256_max_epi16(TA[1], _mm256_adds_epi16(s1, step[1]));
+      s1 = _mm256_alignr_epi8(TA[1], TA[0], 8), s0 = _mm256_slli_si256(TA[0], 8);
+      TA[0] = _mm256_max_epi16(TA[0], _mm256_adds_epi16(s0, first[2]));
+      TA[1] = _mm256_max_epi16(TA[1], _mm256_adds_epi16(s1, step[2]));
+      TA[1] = _mm256_max_epi16(TA[1], _mm256_adds_epi16(TA[0], step[3]));
+      TB = _mm256_max_epi16(TB, _mm256_adds_epi16(_mm256_slli_si256(TB, 2), first[0]));
+      TB = _mm256_max_epi16(TB, _mm256_adds_epi16(_mm256_slli_si256(TB, 4), first[1]));
+      TB = _mm256_max_epi16(TB, _mm256_adds_epi16(_mm256_slli_si256(TB, 8), first[2]));
+    }
+    for (int p = 0; p < 2; ++p) {
+      mtA[p] = mcA[p];
+      inA[p] = _mm256_min_epi16(TA[p], capA[p]);
+    }
+    mtB = mcB;
+    inB = _mm256_min_epi16(TB, capB);
+    for (int h = 0; h < 2; ++h)
+      if (!hs[h].done && r == cs[h].lenS) {
+        hs[h].done = true;
+        hs[h].result = corner(mtA, inA, h, cs[h].extra);
+        edge = pair_edge(hs);
+      }
+    if (hs[0].done && hs[1].done) break;
+  }
+  out[0] = hs[0].result;
+  out[1] = hs[1].result;
+}
+#endif
+
 #undef GAPVEC_FN
 
 }  // namespace
@@ -278,5 +509,11 @@ __attribute__((target(GAPVEC_TARGET))) int32_t by_width(const GapCall& c) {
 __attribute__((target(GAPVEC_TARGET))) int32_t gap_lanes(const GapCall& c) {
   return c.forbidden >= 0 ? by_width<true>(c) : by_width<false>(c);
 }
+
+#ifdef GAPVEC_WIDE
+__attribute__((target(GAPVEC_TARGET))) void gap_lanes_pair(const GapCall* c, int32_t* out) {
+  pair_lanes(c, out);
+}
+#endif
 
 }  // namespace GAPVEC_NS

@@ -35,4 +35,7 @@ int32_t gap_lanes(const GapCall& c);
 }
 namespace gapvec_avx2 {
 int32_t gap_lanes(const GapCall& c);
+// Two calls without a forbidden column, each of at most 16 lanes above the
+// anchor and 8 below it, scored at once: out[i] is gap_lanes(c[i]).
+void gap_lanes_pair(const GapCall* c, int32_t* out);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "align/extend.h"
+#include "align/gapvec.h"
 #include "core/fail.h"
 #include "core/feature.h"
 #include "core/params.h"
@@ -94,6 +95,54 @@ int32_t link(const Walk& w, const tuple* a, const tuple* b, int32_t s) {
   w.memo_next = (w.memo_next + 1) % Walk::kMemo;
   if (w.memo_used < Walk::kMemo) w.memo_used += 1;
   return v;
+}
+
+// The first link of a chain (its first two tuples), when it takes a banded
+// score: the walk always asks for it first.
+bool first_link(const Walk& w, const tuplelist* tl, GapQuery* q, int32_t* x, int32_t* y) {
+  const tuple* a = tl->tuples;
+  const tuple* b = a ? a->next : nullptr;
+  if (!b) return false;
+  const int32_t dx = w.xs(b) - w.xe(a), dy = w.ys(b) - w.ye(a);
+  if (dx <= 0 || dy <= 0) return false;
+  *x = w.xe(a), *y = w.ye(a);
+  *q = GapQuery{*x, dx, *y, dy, score(w, b) + gp_xdrop};
+  return true;
+}
+
+// The first link of the chain walked next on this thread, scored beside
+// this chain's: keyed by everything the score depends on, so a walk that
+// is not the one expected never takes it.
+struct NextLink {
+  const uint8_t* seq1 = nullptr;
+  const uint8_t* seq2 = nullptr;
+  GapQuery q{};
+  int32_t value = 0;
+};
+thread_local NextLink t_next;
+
+// Enters this chain's first link in the memo: scored beside the first link
+// of the chain that follows when both fit the paired lanes (chains of
+// chance hits mostly hold two tuples, and the band of one link leaves most
+// of the processor idle: each row waits for the one before), or left to the
+// walk.
+void pair_first_links(const Walk& w, const tuplelist* following) {
+  GapQuery q[2];
+  int32_t x, y, x2, y2;
+  if (!first_link(w, w.tl, &q[0], &x, &y)) return;
+  const NextLink& n = t_next;
+  int32_t v[2];
+  if (n.seq1 == w.seq1 && n.seq2 == w.seq2 && n.q.p1 == q[0].p1 && n.q.len1 == q[0].len1 &&
+      n.q.p2 == q[0].p2 && n.q.len2 == q[0].len2 && n.q.bound == q[0].bound) {
+    v[0] = n.value;
+  } else {
+    if (!following || !first_link(w, following, &q[1], &x2, &y2)) return;
+    if (!vector_gap_score_pair(w.seq1, w.seq2, q, v)) return;
+    t_next = NextLink{w.seq1, w.seq2, q[1], v[1]};
+  }
+  w.memo[0] = Walk::Memo{x, y, q[0].len1, q[0].len2, q[0].bound, v[0]};
+  w.memo_used = 1;
+  w.memo_next = 1;
 }
 
 // Gives up the run first..last of the chain (prev: the tuple before it).
@@ -215,8 +264,9 @@ void finish_run(const Walk& w, tuple* prev, tuple* first, tuple* last, int32_t S
 // commit through the gate of the event.
 void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
                    int32_t L2, int32_t off, int32_t floor, Feature* scratch, TuplePool* pool,
-                   ChainLog* log) {
+                   ChainLog* log, const tuplelist* following) {
   const Walk w{tl, seq1, L1, seq2, L2, off, floor, scratch, pool, log};
+  pair_first_links(w, following);
   tuple* F = tl->tuples;
   tuple* C = F;
   int32_t R = score(w, F);

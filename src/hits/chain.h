@@ -44,10 +44,13 @@ struct ChainLog {
 // Walks the chain of tl (the node itself is left to the caller, empty);
 // seq2 is the chain's sequence-2 chunk, `off` the pending diagonal offset.
 // `scratch` lends its alignment buffer to the banded scores; `pool` is the
-// pool of the chain's tuples, or null for heap tuples.
+// pool of the chain's tuples, or null for heap tuples. `following`, when
+// given, is the chain this thread walks next, on the same sequences and
+// offset: its first gap score may be computed beside this chain's (the
+// result is the same either way; only the tuples of `following` are read).
 void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
                    int32_t L2, int32_t off, int32_t floor, Feature* scratch, TuplePool* pool,
-                   ChainLog* log);
+                   ChainLog* log, const tuplelist* following = nullptr);
 // Asks the processor for the letters the walk of tl will read first (its
 // first tuples and the extension windows next to them), so that a batch's
 // walk can fetch them while it walks earlier chains.  Reads only tuples.

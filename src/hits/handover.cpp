@@ -62,7 +62,7 @@ void walk_batch(ChainBatch* b) {
     }
     if (node->tuples)
       WalkTupleList(node, b->seq1, b->L1, b->seq2, b->L2, b->off, b->floor, t_scratch, b->pool,
-                    &b->log);
+                    &b->log, next);
     if (b->pool)
       ReleaseNode(&b->log.release, node);
     else

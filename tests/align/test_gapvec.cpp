@@ -210,6 +210,58 @@ TEST_F(GapKernels, GeneratedCallsGiveTheScalarScores) {
   EXPECT_GT(all.self_forbidden, 1000);
 }
 
+// Two calls at once on the AVX2 kernel, one in each half of its registers,
+// against the scalar programme: calls of different lengths (one ends or
+// dies while the other runs on), of one and two registers above the anchor.
+TEST_F(GapKernels, PairedCallsGiveTheScalarScores) {
+  if (!select_gap_kernel(GapKernel::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(20270104);
+  struct Costs {
+    int32_t match, transversion, transition, other, go, ge, max_short;
+  } costs[] = {{5, -4, -3, -4, -16, -4, 130}, {1, -1, -1, -1, -2, -1, 400}, {2, -3, -1, -2, 0, 0, 120}};
+  Work w;
+  int64_t paired = 0, died = 0, uneven = 0;
+  for (const Costs& k : costs) {
+    scoring(k.match, k.transversion, k.transition, k.other, k.go, k.ge);
+    for (bool soft : {false, true}) {
+      std::vector<Call> calls = generated(rng, 4000, k.max_short, soft);
+      for (size_t i = 0; i + 1 < calls.size(); i += 2) {
+        Call& a = calls[i];
+        Call b = calls[i + 1];
+        // One pair of sequences and one delta for both: b's letters follow a's.
+        b.delta = a.delta;
+        if (a.self || b.self) continue;
+        std::vector<uint8_t> s1 = a.a, s2 = a.b;
+        const int32_t at1 = (int32_t)s1.size(), at2 = (int32_t)s2.size();
+        s1.insert(s1.end(), b.a.begin(), b.a.end());
+        s2.insert(s2.end(), b.b.begin(), b.b.end());
+        const GapQuery q[2] = {{a.p1, a.len1, a.p2, a.len2, a.bound},
+                               {at1 + b.p1, b.len1, at2 + b.p2, b.len2, b.bound}};
+        gp_delta = a.delta;
+        ASSERT_TRUE(select_gap_kernel(GapKernel::scalar));
+        int32_t ref[2];
+        for (int j = 0; j < 2; ++j)
+          ref[j] = banded_gap_score(s1.data(), q[j].p1, q[j].len1, s2.data(), q[j].p2, q[j].len2,
+                                    q[j].bound, &w.f);
+        ASSERT_TRUE(select_gap_kernel(GapKernel::avx2));
+        int32_t v[2] = {0, 0};
+        if (!vector_gap_score_pair(s1.data(), s2.data(), q, v)) continue;
+        ++paired;
+        died += (v[0] == -q[0].bound) + (v[1] == -q[1].bound);
+        uneven += std::min(q[0].len1, q[0].len2) != std::min(q[1].len1, q[1].len2);
+        for (int j = 0; j < 2; ++j)
+          ASSERT_EQ(v[j], ref[j]) << "pair " << i << " call " << j << ": len " << q[j].len1
+                                  << " x " << q[j].len2 << ", bound " << q[j].bound << ", delta "
+                                  << a.delta << ", the other " << q[1 - j].len1 << " x "
+                                  << q[1 - j].len2;
+      }
+    }
+  }
+  EXPECT_GT(paired, 5000);
+  EXPECT_GT(died, 1000);
+  EXPECT_GT(uneven, 4000);
+}
+
 // Bands as the distant scoring makes them: a delta up to 15 and side A in
 // three and four registers (regions up to 30 letters apart in length), with
 // the costs of scoring set 5 and the default ones.
