@@ -110,9 +110,10 @@ bool first_link(const Walk& w, const tuplelist* tl, GapQuery* q, int32_t* x, int
   return true;
 }
 
-// The first link of the chain walked next on this thread, scored beside
+// The first link of the next chain with one on this thread, scored beside
 // this chain's: keyed by everything the score depends on, so a walk that
-// is not the one expected never takes it.
+// is not the one expected never takes it. The chains in between have no
+// first link to ask for, and leave it alone.
 struct NextLink {
   const uint8_t* seq1 = nullptr;
   const uint8_t* seq2 = nullptr;
@@ -122,10 +123,11 @@ struct NextLink {
 thread_local NextLink t_next;
 
 // Enters this chain's first link in the memo: scored beside the first link
-// of the chain that follows when both fit the paired lanes (chains of
-// chance hits mostly hold two tuples, and the band of one link leaves most
+// of one of the next few chains when both fit the paired lanes (chains of
+// chance hits hold one or two tuples, and the band of one link leaves most
 // of the processor idle: each row waits for the one before), or left to the
-// walk.
+// walk. The look-ahead stays within the chains whose tuples the batch has
+// asked for already.
 void pair_first_links(const Walk& w, const tuplelist* following) {
   GapQuery q[2];
   int32_t x, y, x2, y2;
@@ -136,7 +138,11 @@ void pair_first_links(const Walk& w, const tuplelist* following) {
       n.q.p2 == q[0].p2 && n.q.len2 == q[0].len2 && n.q.bound == q[0].bound) {
     v[0] = n.value;
   } else {
-    if (!following || !first_link(w, following, &q[1], &x2, &y2)) return;
+    constexpr int kAhead = 3;
+    const tuplelist* p = following;
+    for (int i = 0; p && !first_link(w, p, &q[1], &x2, &y2); ++i, p = p->next)
+      if (i + 1 == kAhead) return;
+    if (!p) return;
     if (!vector_gap_score_pair(w.seq1, w.seq2, q, v)) return;
     t_next = NextLink{w.seq1, w.seq2, q[1], v[1]};
   }

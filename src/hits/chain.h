@@ -45,9 +45,10 @@ struct ChainLog {
 // seq2 is the chain's sequence-2 chunk, `off` the pending diagonal offset.
 // `scratch` lends its alignment buffer to the banded scores; `pool` is the
 // pool of the chain's tuples, or null for heap tuples. `following`, when
-// given, is the chain this thread walks next, on the same sequences and
-// offset: its first gap score may be computed beside this chain's (the
-// result is the same either way; only the tuples of `following` are read).
+// given, starts the list (through `next`) of the chains this thread walks
+// next, on the same sequences and offset: the first gap score of one of
+// the next three may be computed beside this chain's (the result is the
+// same either way; only their first two tuples are read).
 void WalkTupleList(tuplelist* tl, const uint8_t* seq1, int32_t L1, const uint8_t* seq2,
                    int32_t L2, int32_t off, int32_t floor, Feature* scratch, TuplePool* pool,
                    ChainLog* log, const tuplelist* following = nullptr);
