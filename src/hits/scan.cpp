@@ -58,7 +58,9 @@ namespace {
 
 constexpr int32_t kHandOver = 16384;
 constexpr int32_t kDiagListMax = 65535;
-constexpr int32_t kPrefetch = 16;
+// Occurrences whose diagonal windows are asked for ahead of their hits
+// (16 left the scan about 3 % slower on the Klebsiella pair, 32 no faster).
+constexpr int32_t kPrefetch = 24;
 
 enum class Variant { kAssemble, kSelfReverse, kSelfForward };
 
