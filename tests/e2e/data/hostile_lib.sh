@@ -13,7 +13,7 @@ pass=0
 fail=0
 
 # The usage screen with every default in force.
-usage() { cat "$data/hostile_usage.txt"; }
+usage() { cat "$data/args_usage.txt"; }
 # An argument error: its message, the usage screen, the message once more
 # with DETAIL (accepted values, the system's reason).
 arg_error() {
