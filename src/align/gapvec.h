@@ -20,6 +20,7 @@ bool vector_gap_score(const uint8_t* seq1, int32_t p1, int32_t len1, const uint8
 // gives for q[i]. False, with nothing scored, otherwise.
 struct GapQuery {
   int32_t p1, len1, p2, len2, bound;
+  bool operator==(const GapQuery&) const = default;
 };
 bool vector_gap_score_pair(const uint8_t* seq1, const uint8_t* seq2, const GapQuery* q,
                            int32_t* score);

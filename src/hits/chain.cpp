@@ -134,8 +134,7 @@ void pair_first_links(const Walk& w, const tuplelist* following) {
   if (!first_link(w, w.tl, &q[0], &x, &y)) return;
   const NextLink& n = t_next;
   int32_t v[2];
-  if (n.seq1 == w.seq1 && n.seq2 == w.seq2 && n.q.p1 == q[0].p1 && n.q.len1 == q[0].len1 &&
-      n.q.p2 == q[0].p2 && n.q.len2 == q[0].len2 && n.q.bound == q[0].bound) {
+  if (n.seq1 == w.seq1 && n.seq2 == w.seq2 && n.q == q[0]) {
     v[0] = n.value;
   } else {
     constexpr int kAhead = 3;

@@ -137,20 +137,26 @@ DiagRef DiagCompact::Place(uint64_t s, uint64_t b, uint32_t tag) {
   return {&r->code, &r->id};
 }
 
+// The code of s, whose entry spilled and holds another slot, from the
+// spill table (0 when absent); the entry's bit is dropped when none of
+// its records is live any more.
+uint32_t DiagCompact::SpilledCode(uint64_t s) {
+  bool live;
+  const Spill* const r = SpillScan(s, &live);
+  if (!live) entries[s & emask].tag &= ~kSpilled;
+  return r ? r->code : 0;
+}
+
 bool DiagCompact::AnyRecentSlow(uint64_t s0, int32_t n, const int32_t* lift, int32_t r2) {
   int32_t any = 0;
   for (int32_t j = 0; j < n; ++j) {
     const uint64_t s = s0 + (uint64_t)j;
-    const uint64_t b = s & emask;
-    Entry& x = entries[b];
+    const Entry& x = entries[s & emask];
     uint32_t code = 0;
-    if ((x.tag & ~kSpilled) == Tag(s)) {
+    if ((x.tag & ~kSpilled) == Tag(s))
       code = x.code;
-    } else if (x.tag & kSpilled) {
-      bool live;
-      if (const Spill* r = SpillScan(s, &live)) code = r->code;
-      if (!live) x.tag &= ~kSpilled;
-    }
+    else if (x.tag & kSpilled)
+      code = SpilledCode(s);
     const int32_t u = DiagCodeEnd(code);
     any |= (u >= 0) & (u - lift[j] >= r2);
   }
@@ -161,12 +167,7 @@ bool DiagCompact::AnySpilled(uint64_t s0, uint64_t lanes, const int32_t* lift, i
   int32_t any = 0;
   for (; lanes; lanes &= lanes - 1) {
     const int32_t j = __builtin_ctzll(lanes);
-    const uint64_t s = s0 + (uint64_t)j;
-    bool live;
-    uint32_t code = 0;
-    if (const Spill* r = SpillScan(s, &live)) code = r->code;
-    if (!live) entries[s & emask].tag &= ~kSpilled;
-    const int32_t u = DiagCodeEnd(code);
+    const int32_t u = DiagCodeEnd(SpilledCode(s0 + (uint64_t)j));
     any |= (u >= 0) & (u - lift[j] >= r2);
   }
   return any != 0;

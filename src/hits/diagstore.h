@@ -56,7 +56,6 @@ struct DiagDirect {
   uint32_t Code(uint64_t s) const { return pos[s]; }
   uint32_t Id(uint64_t s) const { return ptr[s]; }
   DiagRef Ref(uint64_t s) { return {&pos[s], &ptr[s]}; }
-  void Ended(DiagRef, int32_t) {}
   // Null code when the slot is absent (never, here).
   DiagRef Find(uint64_t s) { return Ref(s); }
   void Maintain(int64_t /*bound*/, bool /*keep_held*/) {}
@@ -208,7 +207,6 @@ struct DiagCompact {
     return Place(s, b, tag);
   }
   DiagRef Place(uint64_t s, uint64_t b, uint32_t tag);
-  void Ended(DiagRef, int32_t) {}
   // Before each hit, which places at most one slot: sets the bound, keeps
   // a free spill record, and doubles T when too many slots spilled.
   void Maintain(int64_t b, bool held) {
@@ -284,6 +282,7 @@ struct DiagCompact {
   // The same test for the slots s0 + j of the bits j of `lanes`, each
   // looked for in the spill table (their entries hold other slots).
   bool AnySpilled(uint64_t s0, uint64_t lanes, const int32_t* lift, int32_t r2);
+  uint32_t SpilledCode(uint64_t s);
   // The entries of the window lo ... hi (the hit's own slot among them).
   void Prefetch(uint64_t lo, uint64_t /*s*/, uint64_t hi) const {
     const Entry* const a = &entries[lo & emask];

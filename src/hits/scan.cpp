@@ -400,7 +400,6 @@ bool single_hit(ScanState* st, Feature* f, int32_t e, int32_t q, int32_t d) {
   const DiagRef slot = diag<D>(st).Ref((uint64_t)d & st->mask);
   *slot.id = PoolTupleId(t);
   *slot.code = slot_code(r, true);
-  diag<D>(st).Ended(slot, r);
   PoolStartTupleList(&st->pool, f, t);
   record_diag(st, d);
   return true;
@@ -413,7 +412,6 @@ inline void record_alone(ScanState* st, D& tab, int32_t e, int32_t d) {
   const DiagRef sd = tab.Ref((uint64_t)d & st->mask);
   if (slot_holds(*sd.code)) *sd.id = 0;
   *sd.code = slot_code(e, false);
-  tab.Ended(sd, e);
   record_diag(st, d);
 }
 
@@ -481,7 +479,6 @@ __attribute__((noinline)) void link_hit(ScanState* st, Feature* f, int32_t p, in
       *sd.code |= 1u;
     }
     *sd.code = slot_code(e, slot_holds(*sd.code));
-    tab.Ended(sd, e);
     record_diag(st, d);
     return;
   }

@@ -21,7 +21,6 @@ void write(DiagCompact* st, int64_t bound, bool keep_held, uint64_t s, int32_t e
   const DiagRef r = st->Ref(s);
   *r.code = code_of(end, holds);
   if (holds) *r.id = id;
-  st->Ended(r, end);
 }
 
 // Slots of one entry (s mod T alike): the first takes the entry, the
@@ -90,7 +89,6 @@ TEST(DiagCompact, KeepsEveryLiveSlotThroughSpillsSweepsAndGrowth) {
         }
         *r.code = code_of(p + 12, holds);
         if (holds) *r.id = id;
-        st.Ended(r, p + 12);
         ref[s] = {*r.code, id};
       }
       if (p % 997 == 0) {
